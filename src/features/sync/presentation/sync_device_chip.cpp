@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 
+#include "core/theme/cairo_color.hpp"
 #include "core/theme/theme_css.hpp"
 #include "features/sync/domain/sync_display_name.hpp"
 #include "features/sync/presentation/library_card_status.hpp"
@@ -18,20 +19,6 @@ namespace {
 
 std::string syncChipTint(color::Argb colour, std::uint32_t alpha) {
     return ThemeCss::cssColor((colour & 0x00FFFFFFu) | (alpha << 24));
-}
-
-void syncChipSource(const Cairo::RefPtr<Cairo::Context>& cr, color::Argb colour, double alpha = 1.0) {
-    cr->set_source_rgba(((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0,
-                        alpha);
-}
-
-void syncChipRoundedSquare(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double side, double radius) {
-    cr->begin_new_sub_path();
-    cr->arc(x + side - radius, y + radius, radius, -M_PI / 2, 0);
-    cr->arc(x + side - radius, y + side - radius, radius, 0, M_PI / 2);
-    cr->arc(x + radius, y + side - radius, radius, M_PI / 2, M_PI);
-    cr->arc(x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
-    cr->close_path();
 }
 
 // A symbolic icon at `size` px in `colour`: looked up and recoloured once
@@ -92,8 +79,8 @@ constexpr int kSyncChipRadius = 16;
 // right corner, with the square's top left corner at the origin.
 void paintSyncChipSquare(const Cairo::RefPtr<Cairo::Context>& cr, const char* icon, bool self, color::Argb background,
                          color::Argb foreground, int scale) {
-    syncChipRoundedSquare(cr, 0, 0, SyncDeviceChip::kSquare, kSyncChipRadius);
-    syncChipSource(cr, foreground, self ? 1.0 : 0x1F / 255.0);
+    roundedRectPath(cr->cobj(), 0, 0, SyncDeviceChip::kSquare, SyncDeviceChip::kSquare, kSyncChipRadius);
+    setSourceArgb(cr->cobj(), foreground, self ? 1.0 : 0x1F / 255.0);
     cr->fill();
     const int iconAt = (SyncDeviceChip::kSquare - kSyncChipIcon) / 2;
     syncChipPaintIcon(cr, syncChipIcon(icon, kSyncChipIcon, self ? background : foreground, scale), iconAt, iconAt,
@@ -102,11 +89,11 @@ void paintSyncChipSquare(const Cairo::RefPtr<Cairo::Context>& cr, const char* ic
     // A disc of the card's colour ringed in its ink, with the pencil.
     const double centre = SyncDeviceChip::kSquare - SyncDeviceChip::kBadge / 2.0;
     cr->arc(centre, centre, SyncDeviceChip::kBadge / 2.0, 0, 2 * M_PI);
-    syncChipSource(cr, background);
+    setSourceArgb(cr->cobj(), background, 1.0);
     cr->fill();
     cr->arc(centre, centre, SyncDeviceChip::kBadge / 2.0 - 1, 0, 2 * M_PI);
     cr->set_line_width(2);
-    syncChipSource(cr, foreground);
+    setSourceArgb(cr->cobj(), foreground, 1.0);
     cr->stroke();
     syncChipPaintIcon(cr, syncChipIcon("document-edit-symbolic", kSyncChipPencil, foreground, scale),
                       centre - kSyncChipPencil / 2.0, centre - kSyncChipPencil / 2.0, scale);
@@ -285,9 +272,9 @@ bool SyncDeviceChip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const Gdk::Rectangle square = squareArea();
     cr->set_source(syncChipSquare(_icon, _self, _background, _foreground, scale), square.get_x(), square.get_y());
     cr->paint();
-    syncChipSource(cr, _foreground);
+    setSourceArgb(cr->cobj(), _foreground, 1.0);
     syncChipShowText(cr, _nameLayout, nameArea());
-    syncChipSource(cr, _foreground, 0.75);
+    setSourceArgb(cr->cobj(), _foreground, 0.75);
     syncChipShowText(cr, _contactLayout, contactArea());
     return false;
 }

@@ -60,11 +60,11 @@ const LibraryCardLabel::Measure& LibraryCardLabel::measure() const {
     Pango::Rectangle ink, logical;
     layout->get_extents(ink, logical);
     Measure m;
-    m.fontKey = libraryCardFontKey(context);
+    const std::string fontKey = libraryCardFontKey(context);
     if (get_ellipsize() != Pango::ELLIPSIZE_NONE && !get_line_wrap()) {
-        m.minimum = libraryCardEllipsisWidth(context, m.fontKey);
+        m.minimum = libraryCardEllipsisWidth(context, fontKey);
     } else {
-        m.minimum = PANGO_PIXELS_CEIL(libraryCardCharWidth(context, m.fontKey) * _minimumChars);
+        m.minimum = PANGO_PIXELS_CEIL(libraryCardCharWidth(context, fontKey) * _minimumChars);
     }
     m.natural = std::max(m.minimum, PANGO_PIXELS_CEIL(logical.get_width()));
     m.unwrappedHeight = PANGO_PIXELS_CEIL(logical.get_height());

@@ -34,7 +34,6 @@ private:
         int minimum = 0;
         int natural = 0;
         int unwrappedHeight = 0;
-        std::string fontKey;
     };
     const Measure& measure() const;
 

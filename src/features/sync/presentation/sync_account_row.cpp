@@ -2,7 +2,6 @@
 
 #include <gdkmm/general.h>
 #include <gdkmm/pixbufloader.h>
-#include <gtkmm/icontheme.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
@@ -13,7 +12,9 @@
 
 #include "core/logging/app_logger.hpp"
 #include "core/providers/worker_task.hpp"
+#include "core/theme/cairo_color.hpp"
 #include "core/theme/theme_css.hpp"
+#include "core/theme/tinted_icon.hpp"
 #include "features/sync/domain/sync_account_initials.hpp"
 #include "features/sync/domain/sync_display_name.hpp"
 #include "features/sync/presentation/library_card_label.hpp"
@@ -26,33 +27,17 @@ namespace {
 // Addresses are long; the row ellipsizes what passes this.
 constexpr std::size_t kSyncAccountUnits = 80;
 
-void syncAccountColour(const Cairo::RefPtr<Cairo::Context>& cr, color::Argb colour, double alpha) {
-    cr->set_source_rgba(((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0,
-                        alpha);
-}
-
-// The cloud of a row without an account, 16 px in `ink`: looked up,
-// recoloured and made a surface once per colour and scale, not at every
-// draw. Null without an icon theme that has it.
+// The cloud of a row without an account, 16 px in `ink`, made a surface
+// once per colour and scale, not at every draw. Null without an icon theme
+// that has it.
 Cairo::RefPtr<Cairo::Surface> syncAccountCloud(color::Argb ink, int scale) {
     static std::map<std::tuple<color::Argb, int>, Cairo::RefPtr<Cairo::Surface>> clouds;
     const auto key = std::make_tuple(ink, scale);
     if (auto it = clouds.find(key); it != clouds.end()) return it->second;
     Cairo::RefPtr<Cairo::Surface> icon;
-    try {
-        auto info = Gtk::IconTheme::get_default()->lookup_icon("weather-overcast-symbolic", 16, scale,
-                                                               Gtk::ICON_LOOKUP_FORCE_SIZE);
-        if (info) {
-            Gdk::RGBA colour;
-            colour.set_rgba(((ink >> 16) & 0xFF) / 255.0, ((ink >> 8) & 0xFF) / 255.0, (ink & 0xFF) / 255.0, 1.0);
-            bool symbolic = false;
-            if (auto pixbuf = info.load_symbolic(colour, colour, colour, colour, symbolic)) {
-                icon = Cairo::RefPtr<Cairo::Surface>(
-                    new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), scale, nullptr), true));
-            }
-        }
-    } catch (const Glib::Error&) {
-        // No icon theme: the empty disc stays.
+    if (auto pixbuf = tintedSymbolicIcon("weather-overcast-symbolic", 16, ink, scale)) {
+        icon = Cairo::RefPtr<Cairo::Surface>(
+            new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), scale, nullptr), true));
     }
     clouds.emplace(key, icon);
     return icon;
@@ -175,7 +160,7 @@ bool SyncAccountRow::drawAvatar(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double r = kAvatarRadius;
     cr->arc(r, r, r, 0, 2 * M_PI);
     cr->clip();
-    syncAccountColour(cr, _foreground, 0.18);
+    setSourceArgb(cr->cobj(), _foreground, 0.18);
     cr->paint();
     if (!_account) {
         // A cloud of 16 px in the middle, in the card's foreground colour.
@@ -198,7 +183,7 @@ bool SyncAccountRow::drawAvatar(const Cairo::RefPtr<Cairo::Context>& cr) {
     int w = 0;
     int h = 0;
     layout->get_pixel_size(w, h);
-    syncAccountColour(cr, _foreground, 1.0);
+    setSourceArgb(cr->cobj(), _foreground, 1.0);
     cr->move_to(r - w / 2.0, r - h / 2.0);
     layout->show_in_cairo_context(cr);
     // The photo, once loaded, covers the initials.

@@ -1,7 +1,6 @@
 #include "features/sync/presentation/sync_device_chip.hpp"
 
 #include <gdkmm/general.h>
-#include <gtkmm/icontheme.h>
 
 #include <cmath>
 #include <map>
@@ -9,6 +8,7 @@
 
 #include "core/theme/cairo_color.hpp"
 #include "core/theme/theme_css.hpp"
+#include "core/theme/tinted_icon.hpp"
 #include "features/sync/domain/sync_display_name.hpp"
 #include "features/sync/presentation/library_card_status.hpp"
 #include "l10n/pick.hpp"
@@ -19,30 +19,6 @@ namespace {
 
 std::string syncChipTint(color::Argb colour, std::uint32_t alpha) {
     return ThemeCss::cssColor((colour & 0x00FFFFFFu) | (alpha << 24));
-}
-
-// A symbolic icon at `size` px in `colour`: looked up and recoloured once
-// per icon, colour and scale, not at every draw. Null when the icon theme
-// has none.
-Glib::RefPtr<Gdk::Pixbuf> syncChipIcon(const char* name, int size, color::Argb colour, int scale) {
-    static std::map<std::tuple<std::string, int, color::Argb, int>, Glib::RefPtr<Gdk::Pixbuf>> icons;
-    const auto key = std::make_tuple(std::string(name), size, colour, scale);
-    if (auto it = icons.find(key); it != icons.end()) return it->second;
-    Glib::RefPtr<Gdk::Pixbuf> icon;
-    try {
-        auto info = Gtk::IconTheme::get_default()->lookup_icon(name, size, scale, Gtk::ICON_LOOKUP_FORCE_SIZE);
-        if (info) {
-            Gdk::RGBA rgba;
-            rgba.set_rgba(((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0,
-                          1.0);
-            bool symbolic = false;
-            icon = info.load_symbolic(rgba, rgba, rgba, rgba, symbolic);
-        }
-    } catch (const Glib::Error&) {
-        // No icon theme: the square stays empty.
-    }
-    icons.emplace(key, icon);
-    return icon;
 }
 
 void syncChipPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& icon, double x,
@@ -83,7 +59,7 @@ void paintSyncChipSquare(const Cairo::RefPtr<Cairo::Context>& cr, const char* ic
     setSourceArgb(cr->cobj(), foreground, self ? 1.0 : 0x1F / 255.0);
     cr->fill();
     const int iconAt = (SyncDeviceChip::kSquare - kSyncChipIcon) / 2;
-    syncChipPaintIcon(cr, syncChipIcon(icon, kSyncChipIcon, self ? background : foreground, scale), iconAt, iconAt,
+    syncChipPaintIcon(cr, tintedSymbolicIcon(icon, kSyncChipIcon, self ? background : foreground, scale), iconAt, iconAt,
                       scale);
     if (!self) return;
     // A disc of the card's colour ringed in its ink, with the pencil.
@@ -95,7 +71,7 @@ void paintSyncChipSquare(const Cairo::RefPtr<Cairo::Context>& cr, const char* ic
     cr->set_line_width(2);
     setSourceArgb(cr->cobj(), foreground, 1.0);
     cr->stroke();
-    syncChipPaintIcon(cr, syncChipIcon("document-edit-symbolic", kSyncChipPencil, foreground, scale),
+    syncChipPaintIcon(cr, tintedSymbolicIcon("document-edit-symbolic", kSyncChipPencil, foreground, scale),
                       centre - kSyncChipPencil / 2.0, centre - kSyncChipPencil / 2.0, scale);
 }
 

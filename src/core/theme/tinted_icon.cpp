@@ -1,0 +1,30 @@
+#include "core/theme/tinted_icon.hpp"
+
+#include <gtkmm/icontheme.h>
+
+#include <map>
+#include <tuple>
+
+namespace bramet {
+
+Glib::RefPtr<Gdk::Pixbuf> tintedSymbolicIcon(const std::string& name, int size, color::Argb ink, int scale) {
+    static std::map<std::tuple<std::string, int, color::Argb, int>, Glib::RefPtr<Gdk::Pixbuf>> icons;
+    auto key = std::make_tuple(name, size, ink, scale);
+    if (auto it = icons.find(key); it != icons.end()) return it->second;
+    Glib::RefPtr<Gdk::Pixbuf> icon;
+    try {
+        if (auto info = Gtk::IconTheme::get_default()->lookup_icon(name, size, scale, Gtk::ICON_LOOKUP_FORCE_SIZE)) {
+            Gdk::RGBA rgba;
+            rgba.set_rgba(color::redFromArgb(ink) / 255.0, color::greenFromArgb(ink) / 255.0,
+                          color::blueFromArgb(ink) / 255.0, 1.0);
+            bool symbolic = false;
+            icon = info.load_symbolic(rgba, rgba, rgba, rgba, symbolic);
+        }
+    } catch (const Glib::Error&) {
+        // No icon theme: the icon's place stays empty.
+    }
+    icons.emplace(std::move(key), icon);
+    return icon;
+}
+
+}  // namespace bramet

@@ -1,6 +1,7 @@
 #include "features/sync/presentation/library_card_label.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -49,16 +50,31 @@ LibraryCardLabel::LibraryCardLabel(const std::string& text, int minimumChars)
 
 const LibraryCardLabel::Measure& LibraryCardLabel::measure() const {
     const std::string text = get_text();
+    const bool rtl = get_direction() == Gtk::TEXT_DIR_RTL;
     // A new text, or a new way to fit it, is measured again.
-    const std::string measured = std::to_string(static_cast<int>(get_ellipsize())) + (get_line_wrap() ? "w" : "-") + text;
+    const std::string measured = std::to_string(static_cast<int>(get_ellipsize())) + (get_line_wrap() ? "w" : "-") +
+                                 std::to_string(static_cast<int>(get_line_wrap_mode())) +
+                                 std::to_string(static_cast<int>(get_justify())) + (rtl ? "r" : "l") + text;
     if (_measure && _measured == measured) return *_measure;
     auto* self = const_cast<LibraryCardLabel*>(this);
     // In the label's own font: the widget's context follows its style.
     auto context = self->get_pango_context();
-    auto layout = Pango::Layout::create(context);
-    layout->set_text(text);
+    _layout = Pango::Layout::create(context);
+    _layout->set_text(text);
+    // Aligned and justified as a label sets its own layout.
+    Pango::Alignment align = rtl ? Pango::ALIGN_RIGHT : Pango::ALIGN_LEFT;
+    switch (get_justify()) {
+        case Gtk::JUSTIFY_RIGHT: align = rtl ? Pango::ALIGN_LEFT : Pango::ALIGN_RIGHT; break;
+        case Gtk::JUSTIFY_CENTER: align = Pango::ALIGN_CENTER; break;
+        case Gtk::JUSTIFY_FILL: _layout->set_justify(true); break;
+        case Gtk::JUSTIFY_LEFT: break;
+    }
+    _layout->set_alignment(align);
+    _layout->set_ellipsize(get_ellipsize());
+    _layout->set_wrap(get_line_wrap_mode());
+    _layoutWidth = -1;
     Pango::Rectangle ink, logical;
-    layout->get_extents(ink, logical);
+    _layout->get_extents(ink, logical);
     Measure m;
     const std::string fontKey = libraryCardFontKey(context);
     if (get_ellipsize() != Pango::ELLIPSIZE_NONE && !get_line_wrap()) {
@@ -66,11 +82,22 @@ const LibraryCardLabel::Measure& LibraryCardLabel::measure() const {
     } else {
         m.minimum = PANGO_PIXELS_CEIL(libraryCardCharWidth(context, fontKey) * _minimumChars);
     }
+    m.lineWidth = logical.get_width();
     m.natural = std::max(m.minimum, PANGO_PIXELS_CEIL(logical.get_width()));
     m.unwrappedHeight = PANGO_PIXELS_CEIL(logical.get_height());
     _measure = m;
     _measured = measured;
     return *_measure;
+}
+
+void LibraryCardLabel::fitTo(int width) const {
+    const Measure& m = measure();
+    const bool fits = static_cast<long>(width) * PANGO_SCALE >= m.lineWidth;
+    const bool cut = get_line_wrap() || get_ellipsize() != Pango::ELLIPSIZE_NONE;
+    const int target = cut && !fits ? std::max(width, 1) : -1;
+    if (target == _layoutWidth) return;
+    _layout->set_width(target < 0 ? -1 : target * PANGO_SCALE);
+    _layoutWidth = target;
 }
 
 void LibraryCardLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
@@ -89,15 +116,60 @@ void LibraryCardLabel::get_preferred_height_for_width_vfunc(int width, int& mini
     const Measure& m = measure();
     // As wide as the text or wider, or on one line whatever its width: it
     // lies as it was measured.
-    if (width >= m.natural || !get_line_wrap()) {
+    if (static_cast<long>(width) * PANGO_SCALE >= m.lineWidth || !get_line_wrap()) {
         minimum = natural = m.unwrappedHeight;
         return;
     }
-    Gtk::Label::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    fitTo(width);
+    Pango::Rectangle ink, logical;
+    _layout->get_extents(ink, logical);
+    minimum = natural = PANGO_PIXELS_CEIL(logical.get_height());
+}
+
+bool LibraryCardLabel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    measure();
+    const int width = get_allocated_width();
+    const int height = get_allocated_height();
+    fitTo(width);
+    Pango::Rectangle ink, logical;
+    _layout->get_extents(ink, logical);
+    PangoRectangle box = *logical.gobj();
+    // A label gives its layout the allocation's width, which its alignment
+    // places a line that fits in; this one keeps its single line and
+    // paints it where that line would be, as Pango places it.
+    int lineOffset = 0;
+    if (_layoutWidth < 0 && (get_line_wrap() || get_ellipsize() != Pango::ELLIPSIZE_NONE)) {
+        const int room = width * PANGO_SCALE;
+        switch (_layout->get_alignment()) {
+            case Pango::ALIGN_CENTER:
+                lineOffset = (room - box.width) / 2;
+                if (((room | box.width) & (PANGO_SCALE - 1)) == 0) lineOffset = PANGO_UNITS_ROUND(lineOffset);
+                break;
+            case Pango::ALIGN_RIGHT: lineOffset = room - box.width; break;
+            case Pango::ALIGN_LEFT: break;
+        }
+        box.x += lineOffset;
+    }
+    pango_extents_to_pixels(&box, nullptr);
+    const float xalign = get_direction() == Gtk::TEXT_DIR_RTL ? 1.0f - get_xalign() : get_xalign();
+    const double x = std::floor(xalign * (width - box.width) - box.x);
+    const double y = std::floor((height - box.height) * get_yalign());
+    get_style_context()->render_layout(cr, x + static_cast<double>(lineOffset) / PANGO_SCALE, y, _layout);
+    return true;
 }
 
 void LibraryCardLabel::on_style_updated() {
     Gtk::Label::on_style_updated();
+    _measure.reset();
+}
+
+void LibraryCardLabel::on_direction_changed(Gtk::TextDirection previous) {
+    Gtk::Label::on_direction_changed(previous);
+    _measure.reset();
+}
+
+void LibraryCardLabel::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
+    Gtk::Label::on_screen_changed(previous);
     _measure.reset();
 }
 

@@ -6,11 +6,11 @@
 #include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <gtkmm/spinner.h>
 
 #include "core/presentation/widgets/drop_managed_child.hpp"
 #include "core/presentation/widgets/screen_css.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
+#include "features/sync/presentation/library_card_button.hpp"
 #include "features/sync/presentation/library_card_label.hpp"
 #include "features/sync/presentation/sync_device_chip.hpp"
 #include "core/theme/app_colors.hpp"
@@ -80,10 +80,8 @@ const std::string& cardStyleSheet() {
                     const std::string b = c + " button.library-card-button";
                     out += c + " { background-color: " + bg + "; }\n";
                     out += c + ", " + c + " label, " + c + " image { color: " + fg + "; }\n";
-                    out += b + " { background: " + fg + "; }\n";
-                    out += b + " label, " + b + " image, " + b + " spinner { color: " + bg + "; }\n";
-                    out += b + ":disabled { background: " + dimmed + "; }\n";
-                    out += b + ":disabled label { color: " + bg + "; }\n";
+                    out += b + " { background: " + fg + "; color: " + bg + "; }\n";
+                    out += b + ":disabled { background: " + dimmed + "; color: " + bg + "; }\n";
                     out += syncDeviceChipCss(c, colors.first, colors.second);
                     out += syncAccountRowCss(c, colors.second);
                 }
@@ -186,12 +184,6 @@ LibraryOnlineCard::LibraryOnlineCard(Services services)
     _body.set_margin_end(16);
     _body.set_margin_top(16);
     _body.set_margin_bottom(16);
-    for (Row* row : {&_headerRow, &_noteRow, &_linesRow, &_lastVersionRow, &_accountRow, &_devicesRow, &_hintRow, &_buttonRow, &_captionRow}) {
-        row->slot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-        // An empty row takes no place (nor the body's spacing) until it holds something.
-        row->slot->set_no_show_all(true);
-        _body.pack_start(*row->slot, Gtk::PACK_SHRINK);
-    }
     _frame.add(_body);
     pack_start(_frame, Gtk::PACK_SHRINK);
     _subscriptions += _services.controller.state().signalChanged().connect([this](const SyncUiState&) { update(); });
@@ -236,15 +228,20 @@ void LibraryOnlineCard::setRow(Row& row, const std::string& key, const std::func
     if (row.key == key) return;
     row.key = key;
     // Later, not now: the change may come from a press on the row replaced.
-    for (auto* child : row.slot->get_children()) dropManagedChild(*row.slot, *child);
-    if (key.empty()) {
-        row.slot->hide();
-        return;
+    if (row.widget) dropManagedChild(_body, *row.widget);
+    row.widget = nullptr;
+    if (key.empty()) return;
+    row.widget = build();
+    _body.pack_start(*row.widget, Gtk::PACK_SHRINK);
+    // In the body's order of rows, after those before it that show.
+    int position = 0;
+    for (const Row* other : {&_headerRow, &_noteRow, &_linesRow, &_lastVersionRow, &_accountRow, &_devicesRow,
+                             &_hintRow, &_buttonRow, &_captionRow}) {
+        if (other == &row) break;
+        if (other->widget) ++position;
     }
-    Gtk::Widget* widget = build();
-    row.slot->pack_start(*widget, Gtk::PACK_SHRINK);
-    widget->show_all();
-    row.slot->show();
+    _body.reorder_child(*row.widget, position);
+    row.widget->show_all();
     ++_rowBuilds;
 }
 
@@ -336,28 +333,8 @@ void LibraryOnlineCard::update() {
 
 Gtk::Widget* LibraryOnlineCard::mainButton(const std::string& icon, const std::string& label, bool busy,
                                            bool enabled, std::function<void()> onPress) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_name("library-card-button");
-    button->get_style_context()->add_class("library-card-button");
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    row->set_halign(Gtk::ALIGN_CENTER);
-    if (busy) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->set_size_request(18, 18);
-        spinner->start();
-        row->pack_start(*spinner, Gtk::PACK_SHRINK);
-    } else {
-        auto* image = Gtk::make_managed<Gtk::Image>();
-        image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-        row->pack_start(*image, Gtk::PACK_SHRINK);
-    }
-    auto* text = Gtk::make_managed<LibraryCardLabel>(label, 0);
-    text->set_use_markup(false);
-    text->set_ellipsize(Pango::ELLIPSIZE_END);
-    row->pack_start(*text, Gtk::PACK_SHRINK);
-    button->add(*row);
+    auto* button = Gtk::make_managed<LibraryCardButton>(icon, label, busy);
     button->set_sensitive(enabled);
-    button->set_size_request(-1, 44);
     button->signal_clicked().connect(std::move(onPress));
     return button;
 }

@@ -67,10 +67,10 @@ public:
     int rowBuilds() const { return _rowBuilds; }
 
 private:
-    // One row of the body, in a slot of its own: built again only when the
-    // key of what it shows changes; an empty key leaves it out.
+    // One row of the body, in its place among the others: built again only
+    // when the key of what it shows changes; an empty key leaves it out.
     struct Row {
-        Gtk::Box* slot = nullptr;
+        Gtk::Widget* widget = nullptr;
         std::string key;
     };
     void update();

@@ -12,6 +12,7 @@
 #include "core/theme/app_colors.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
+#include "features/sync/presentation/library_card_button.hpp"
 #include "features/sync/presentation/library_online_card.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
@@ -88,7 +89,9 @@ TEST_F(LibraryCardRowsRootTest, AStateChangeBuildsOnlyTheRowsItChangesAndThePage
     auto* button = findNamed<Gtk::Button>(card(), "library-card-button");
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->get_sensitive());
-    EXPECT_NE(findType<Gtk::Spinner>(*button), nullptr);
+    auto* busy = dynamic_cast<LibraryCardButton*>(button);
+    ASSERT_NE(busy, nullptr);
+    EXPECT_TRUE(busy->busy()) << "a running sync shows the spinner";
 
     // What neither shows (the event log) builds nothing.
     replaceState([](SyncUiState& s) {

@@ -1,15 +1,19 @@
 // The library card's label asks for the sizes a plain label that wraps or
 // ellipsizes the same text in the same font asks for, at widths the text
-// fits in and at narrower ones, and keeps to them when its text changes.
+// fits in and at narrower ones, keeps to them when its text changes, and
+// paints what the plain label paints.
 
 #include "features/sync/presentation/library_card_label.hpp"
 
 #include <gtest/gtest.h>
 
 #include <gtkmm/box.h>
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gtkmm/offscreenwindow.h>
 
 #include <string>
+#include <vector>
 
 #include "support/gtk_test_support.hpp"
 
@@ -108,6 +112,69 @@ TEST(LibraryCardLabelTest, ANewTextIsMeasuredAgain) {
     EXPECT_EQ(after, labelSizesAt(plain, 200));
     window.remove();
     other.remove();
+}
+
+// The label's pixels at `width`, alone in a window of its own.
+std::vector<unsigned char> labelPixels(Gtk::Label& label, int width, int& height) {
+    Gtk::OffscreenWindow window;
+    window.set_size_request(width, -1);
+    window.add(label);
+    window.show_all();
+    window.check_resize();
+    height = label.get_allocated_height();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, label.get_allocated_width(), height);
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(label.gobj()), cr->cobj());
+    surface->flush();
+    const unsigned char* data = surface->get_data();
+    std::vector<unsigned char> pixels(data, data + surface->get_stride() * surface->get_height());
+    window.remove();
+    return pixels;
+}
+
+TEST(LibraryCardLabelTest, ItPaintsWhatAPlainLabelPaints) {
+    if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    const std::string hint = "Open Bramet on another device with the same account: the library arrives by itself.";
+    struct Case {
+        const char* what;
+        std::string text;
+        int width;
+        bool centred = false;
+        bool ellipsize = false;
+    };
+    const Case cases[] = {
+        {"a title that fits", "Library online", 300},
+        {"a text that wraps", hint, 200},
+        {"a centred caption that fits", "In your own cloud.", 301, true},
+        {"a centred caption that wraps", hint, 221, true},
+        {"one line that fits", "anna.rossi@example.com", 400, false, true},
+        {"one line cut", "anna.rossi@example.com", 70, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gtk::Label plain(c.text);
+        LibraryCardLabel card(c.text, c.ellipsize ? 0 : 14);
+        for (Gtk::Label* label : {static_cast<Gtk::Label*>(&plain), static_cast<Gtk::Label*>(&card)}) {
+            cardLabelLike(*label, "library-card-title", c.ellipsize);
+            if (c.centred) {
+                label->set_xalign(0.5);
+                label->set_justify(Gtk::JUSTIFY_CENTER);
+            }
+        }
+        if (!c.ellipsize) plain.set_width_chars(14);
+        int plainHeight = 0, cardHeight = 0;
+        const auto expected = labelPixels(plain, c.width, plainHeight);
+        const auto painted = labelPixels(card, c.width, cardHeight);
+        EXPECT_EQ(cardHeight, plainHeight);
+        ASSERT_EQ(painted.size(), expected.size());
+        std::size_t different = 0, inked = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            different += painted[i] != expected[i];
+            inked += expected[i] != 0;
+        }
+        EXPECT_GT(inked, 0u) << "the plain label painted nothing";
+        EXPECT_EQ(different, 0u);
+    }
 }
 
 }  // namespace

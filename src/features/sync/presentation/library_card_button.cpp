@@ -1,6 +1,7 @@
 #include "features/sync/presentation/library_card_button.hpp"
 
 #include <gdkmm/general.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/settings.h>
 
 #include <algorithm>
@@ -42,7 +43,11 @@ bool cardButtonAnimates() {
 }  // namespace
 
 LibraryCardButton::LibraryCardButton(std::string icon, std::string label, bool busy)
-    : Glib::ObjectBase("BrametLibraryCardButton"), _icon(std::move(icon)), _label(std::move(label)), _busy(busy) {
+    : Glib::ObjectBase("BrametLibraryCardButton"),
+      _icon(std::move(icon)),
+      _label(std::move(label)),
+      _busy(busy),
+      _hasIcon(busy || Gtk::IconTheme::get_default()->has_icon(_icon)) {
     set_name("library-card-button");
     get_style_context()->add_class("library-card-button");
     if (auto accessible = get_accessible()) accessible->set_name(_label);
@@ -78,20 +83,24 @@ void LibraryCardButton::makeLayout() const {
     _cutTo = -1;
 }
 
+int LibraryCardButton::leading() const {
+    if (_busy) return kSpinner + kGap;
+    return _hasIcon ? kIcon + kGap : 0;
+}
+
 Gtk::SizeRequestMode LibraryCardButton::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
 
 void LibraryCardButton::get_preferred_width_vfunc(int& minimum, int& natural) const {
     makeLayout();
     const Frame f = frame();
-    const int leading = (_busy ? kSpinner : kIcon) + kGap;
-    minimum = f.left + f.right + std::max(f.minimumWidth, leading + _ellipsisWidth);
-    natural = f.left + f.right + std::max(f.minimumWidth, leading + _textWidth);
+    minimum = f.left + f.right + std::max(f.minimumWidth, leading() + _ellipsisWidth);
+    natural = f.left + f.right + std::max(f.minimumWidth, leading() + _textWidth);
 }
 
 void LibraryCardButton::get_preferred_height_vfunc(int& minimum, int& natural) const {
     makeLayout();
     const Frame f = frame();
-    const int content = std::max({f.minimumHeight, _busy ? kSpinner : kIcon, _textHeight});
+    const int content = std::max({f.minimumHeight, _busy ? kSpinner : _hasIcon ? kIcon : 0, _textHeight});
     minimum = natural = std::max(kMinimumHeight, f.top + f.bottom + content);
 }
 
@@ -110,12 +119,12 @@ bool LibraryCardButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const Frame f = frame();
     const int contentWidth = get_allocated_width() - f.left - f.right;
     const int contentHeight = get_allocated_height() - f.top - f.bottom;
-    const int leading = _busy ? kSpinner : kIcon;
+    const int before = leading();
     // The icon and the label side by side, centred as a row of their
     // natural width would be; the label takes what is left when narrower.
-    const int rowWidth = std::min(contentWidth, leading + kGap + _textWidth);
+    const int rowWidth = std::min(contentWidth, before + _textWidth);
     const int rowX = f.left + (contentWidth - rowWidth) / 2;
-    const int room = std::max(rowWidth - leading - kGap, 1);
+    const int room = std::max(rowWidth - before, 1);
     const int cutTo = room < _textWidth ? room : -1;
     if (cutTo != _cutTo) {
         _layout->set_width(cutTo < 0 ? -1 : cutTo * PANGO_SCALE);
@@ -129,13 +138,13 @@ bool LibraryCardButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             _tick ? static_cast<double>(get_frame_clock()->get_frame_time() % 1'000'000) / 1'000'000.0 : 0.0;
         cardButtonPaintIcon(cr, tintedSymbolicIcon("process-working-symbolic", kIcon, cardButtonInk(colour), scale),
                             rowX + (kSpinner - kIcon) / 2, iconY, kIcon, scale, turn);
-    } else {
+    } else if (_hasIcon) {
         cardButtonPaintIcon(cr, tintedSymbolicIcon(_icon, kIcon, cardButtonInk(colour), scale), rowX, iconY, kIcon,
                             scale, 0);
     }
     Pango::Rectangle ink, logical;
     _layout->get_pixel_extents(ink, logical);
-    const double x = rowX + leading + kGap + std::floor(0.5 * (room - logical.get_width()) - logical.get_x());
+    const double x = rowX + before + std::floor(0.5 * (room - logical.get_width()) - logical.get_x());
     const double y = f.top + std::floor(0.5 * (contentHeight - logical.get_height()));
     get_style_context()->render_layout(cr, x, y, _layout);
     return true;

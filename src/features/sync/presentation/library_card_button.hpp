@@ -1,8 +1,8 @@
 #pragma once
 
 // The library-online card's main action ("library-card-button"): a pill
-// with the action's icon, or a turning spinner while the action runs, and
-// its label, centred, the label cut with "…" where the card is narrow. One
+// with the action's icon (none where the icon theme has not got it), or a
+// turning spinner while the action runs, and its label, centred, the label cut with "…" where the card is narrow. One
 // button that paints its icon and its label itself, in the colour its style
 // gives it (the card's rules), over the button's own background, hover,
 // pressed and focus look: the card's first frame builds one widget for it,
@@ -50,12 +50,15 @@ private:
     };
     Frame frame() const;
     void makeLayout() const;
+    // The icon's or the spinner's width and the gap after it; 0 without an icon.
+    int leading() const;
     void startSpinning();
     void stopSpinning();
 
     std::string _icon;
     std::string _label;
     bool _busy;
+    bool _hasIcon;
     guint _tick = 0;
     mutable Glib::RefPtr<Pango::Layout> _layout;
     // The label on one line, in pixels; and the width it is cut to (-1: not cut).

@@ -5,8 +5,11 @@
 #include <map>
 #include <string>
 
+#include <gdkmm/general.h>
 #include <pango/pangocairo.h>
 #include <pangomm/layout.h>
+
+#include "core/theme/tinted_icon.hpp"
 
 namespace bramet {
 
@@ -47,6 +50,13 @@ int libraryCardEllipsisWidth(const Glib::RefPtr<Pango::Context>& context, const 
 
 LibraryCardLabel::LibraryCardLabel(const std::string& text, int minimumChars)
     : Glib::ObjectBase("BrametLibraryCardLabel"), Gtk::Label(text), _minimumChars(minimumChars) {}
+
+void LibraryCardLabel::setLeadingIcon(std::string name, int size, int gap) {
+    _icon = std::move(name);
+    _iconSize = std::max(size, 0);
+    _iconGap = std::max(gap, 0);
+    queue_resize();
+}
 
 const LibraryCardLabel::Measure& LibraryCardLabel::measure() const {
     const std::string text = get_text();
@@ -102,34 +112,55 @@ void LibraryCardLabel::fitTo(int width) const {
 
 void LibraryCardLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
     const Measure& m = measure();
-    minimum = m.minimum;
-    natural = m.natural;
+    minimum = inset() + m.minimum;
+    natural = inset() + m.natural;
 }
 
 void LibraryCardLabel::get_preferred_height_vfunc(int& minimum, int& natural) const {
     // Without a width a label answers with its text on as few lines as it
     // takes (its layout at its narrowest, which it also makes, goes unused).
-    minimum = natural = measure().unwrappedHeight;
+    minimum = natural = std::max(_iconSize, measure().unwrappedHeight);
 }
 
 void LibraryCardLabel::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
     const Measure& m = measure();
+    width -= inset();
     // As wide as the text or wider, or on one line whatever its width: it
     // lies as it was measured.
     if (static_cast<long>(width) * PANGO_SCALE >= m.lineWidth || !get_line_wrap()) {
-        minimum = natural = m.unwrappedHeight;
+        minimum = natural = std::max(_iconSize, m.unwrappedHeight);
         return;
     }
     fitTo(width);
     Pango::Rectangle ink, logical;
     _layout->get_extents(ink, logical);
-    minimum = natural = PANGO_PIXELS_CEIL(logical.get_height());
+    minimum = natural = std::max(_iconSize, PANGO_PIXELS_CEIL(logical.get_height()));
 }
 
 bool LibraryCardLabel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     measure();
-    const int width = get_allocated_width();
+    const bool rtl = get_direction() == Gtk::TEXT_DIR_RTL;
+    const int width = get_allocated_width() - inset();
     const int height = get_allocated_height();
+    if (_iconSize > 0) {
+        // Where an image beside the label would centre it.
+        const Gdk::RGBA colour = get_style_context()->get_color(get_state_flags());
+        const auto channel = [](double v) {
+            return static_cast<color::Argb>(std::clamp(std::lround(v * 255), 0L, 255L));
+        };
+        const color::Argb ink = (channel(colour.get_alpha()) << 24) | (channel(colour.get_red()) << 16) |
+                                (channel(colour.get_green()) << 8) | channel(colour.get_blue());
+        const int scale = std::max(1, get_scale_factor());
+        if (auto icon = tintedSymbolicIcon(_icon, _iconSize, ink, scale)) {
+            cr->save();
+            cr->translate(rtl ? width + _iconGap : 0, (height - _iconSize) / 2);
+            cr->scale(1.0 / scale, 1.0 / scale);
+            Gdk::Cairo::set_source_pixbuf(cr, icon, 0, 0);
+            cr->paint();
+            cr->restore();
+        }
+        if (!rtl) cr->translate(inset(), 0);
+    }
     fitTo(width);
     Pango::Rectangle ink, logical;
     _layout->get_extents(ink, logical);
@@ -151,7 +182,7 @@ bool LibraryCardLabel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         box.x += lineOffset;
     }
     pango_extents_to_pixels(&box, nullptr);
-    const float xalign = get_direction() == Gtk::TEXT_DIR_RTL ? 1.0f - get_xalign() : get_xalign();
+    const float xalign = rtl ? 1.0f - get_xalign() : get_xalign();
     const double x = std::floor(xalign * (width - box.width) - box.x);
     const double y = std::floor((height - box.height) * get_yalign());
     get_style_context()->render_layout(cr, x + static_cast<double>(lineOffset) / PANGO_SCALE, y, _layout);

@@ -12,8 +12,9 @@
 // wrapping one asks for `minimumChars` average characters at least, one
 // that ellipsizes for "…"; both ask for their text's width at most. It
 // wraps, ellipsizes, aligns and justifies as a label does, in the colour
-// and font its style gives a label, and is read out as one. Main thread
-// only.
+// and font its style gives a label, and is read out as one. It may lead
+// with an icon of the theme in its colour, as a row of an image and a label
+// would show them, without the row and the image. Main thread only.
 
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ namespace bramet {
 class LibraryCardLabel : public Gtk::Label {
 public:
     LibraryCardLabel(const std::string& text, int minimumChars);
+
+    // A symbolic icon of `size` px before the text, `gap` px from it,
+    // centred on the label's height.
+    void setLeadingIcon(std::string name, int size, int gap);
 
 protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
@@ -49,7 +54,12 @@ private:
     // it; a width it fits leaves it on its single line.
     void fitTo(int width) const;
 
+    int inset() const { return _iconSize > 0 ? _iconSize + _iconGap : 0; }
+
     int _minimumChars;
+    std::string _icon;
+    int _iconSize = 0;
+    int _iconGap = 0;
     mutable std::optional<Measure> _measure;
     // What was measured: the text and how it is fitted.
     mutable std::string _measured;

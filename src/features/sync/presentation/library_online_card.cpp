@@ -99,7 +99,7 @@ constexpr int kCardLabelMinChars = 14;
 // `foreign`: the text holds a name from another device, which may be one
 // long word: it breaks between characters where a word does not fit. The
 // card's own texts break between words only.
-Gtk::Label* cardMakeLabel(const std::string& text, const char* name, const char* cssClass, bool foreign = false) {
+LibraryCardLabel* cardMakeLabel(const std::string& text, const char* name, const char* cssClass, bool foreign = false) {
     auto* label = Gtk::make_managed<LibraryCardLabel>(text, kCardLabelMinChars);
     if (name) label->set_name(name);
     label->set_use_markup(false);
@@ -117,13 +117,9 @@ Gtk::Label* cardLabel(Gtk::Box& into, const std::string& text, const char* name,
 }
 
 Gtk::Widget* cardHeader(const std::string& icon, const std::string& title) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    row->pack_start(*image, Gtk::PACK_SHRINK);
-    auto* label = cardLabel(*row, title, "library-card-title", "library-card-title");
-    label->set_valign(Gtk::ALIGN_CENTER);
-    return row;
+    auto* label = cardMakeLabel(title, "library-card-title", "library-card-title");
+    label->setLeadingIcon(icon, 24, 10);
+    return label;
 }
 
 Gtk::Widget* cardCentredCaption(const std::string& text, const char* name) {
@@ -461,7 +457,7 @@ void LibraryOnlineCard::updateOn(const SyncUiState& state, const AppLocalization
                                     "Concedi di nuovo il permesso"});
                 break;
             case LibraryProblem::formatTooNew:
-                icon = "system-software-update-symbolic";
+                icon = "software-update-available-symbolic";
                 label = pick(l10n, {"Update Bramet", "Actualizar Bramet", "Aggiorna Bramet"});
                 break;
             case LibraryProblem::offline:

@@ -1,5 +1,6 @@
 // The library card's main button is as large as, and paints what, a button
-// holding a row of the same icon and label paints, at a width its label fits
+// holding a row of the same icon and label paints (the label alone where the
+// theme has not got the icon), at a width its label fits
 // in and at one it is cut at (the icon in the same place, recoloured from the
 // theme's vector image at its size where an image may pick a bitmap); while
 // busy its spinner turns only as long as it shows and animations are on.
@@ -132,6 +133,22 @@ TEST(LibraryCardButtonTest, ItIsSizedAndPaintedAsARowOfItsIconAndLabel) {
         EXPECT_GT(iconInk, 20u) << "the icon is painted in the label's colour";
         EXPECT_GT(iconBackground, 20u);
     }
+}
+
+TEST(LibraryCardButtonTest, WithoutItsIconInTheThemeTheLabelIsCentredAlone) {
+    if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    cardButtonStyle();
+    Gtk::Button reference;
+    reference.get_style_context()->add_class("library-card-button");
+    Gtk::Label label("Update Bramet");
+    reference.add(label);
+    reference.set_size_request(-1, LibraryCardButton::kMinimumHeight);
+    LibraryCardButton painted("no-such-icon-in-any-theme-symbolic", "Update Bramet", false);
+    const Shot expected = shoot(reference, 388);
+    const Shot shot = shoot(painted, 388);
+    EXPECT_EQ(shot.naturalWidth, expected.naturalWidth);
+    ASSERT_EQ(shot.height, expected.height);
+    EXPECT_TRUE(shot.pixels == expected.pixels) << "the label is not where a button of the label alone shows it";
 }
 
 TEST(LibraryCardButtonTest, ABusyButtonsSpinnerTurnsOnlyWhileItShows) {

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm/box.h>
+#include <gtkmm/image.h>
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 #include <gtkmm/offscreenwindow.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -114,8 +116,8 @@ TEST(LibraryCardLabelTest, ANewTextIsMeasuredAgain) {
     other.remove();
 }
 
-// The label's pixels at `width`, alone in a window of its own.
-std::vector<unsigned char> labelPixels(Gtk::Label& label, int width, int& height) {
+// The widget's pixels at `width`, alone in a window of its own.
+std::vector<unsigned char> labelPixels(Gtk::Widget& label, int width, int& height) {
     Gtk::OffscreenWindow window;
     window.set_size_request(width, -1);
     window.add(label);
@@ -124,7 +126,7 @@ std::vector<unsigned char> labelPixels(Gtk::Label& label, int width, int& height
     height = label.get_allocated_height();
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, label.get_allocated_width(), height);
     auto cr = Cairo::Context::create(surface);
-    gtk_widget_draw(GTK_WIDGET(label.gobj()), cr->cobj());
+    gtk_widget_draw(label.gobj(), cr->cobj());
     surface->flush();
     const unsigned char* data = surface->get_data();
     std::vector<unsigned char> pixels(data, data + surface->get_stride() * surface->get_height());
@@ -174,6 +176,64 @@ TEST(LibraryCardLabelTest, ItPaintsWhatAPlainLabelPaints) {
         }
         EXPECT_GT(inked, 0u) << "the plain label painted nothing";
         EXPECT_EQ(different, 0u);
+    }
+}
+
+TEST(LibraryCardLabelTest, ItLeadsWithItsIconAsARowOfAnImageAndTheLabelWould) {
+    if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    constexpr int kIcon = 24, kGap = 10;
+    struct Case {
+        const char* what;
+        std::string text;
+        int width;
+    };
+    const Case cases[] = {
+        {"one line", "Library online", 300},
+        {"a title that wraps", "Online \u00b7 updated 5 minutes ago on every device you own", 180},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gtk::Box row(Gtk::ORIENTATION_HORIZONTAL, kGap);
+        Gtk::Image image;
+        image.set_from_icon_name("emblem-ok-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+        Gtk::Label plain(c.text);
+        cardLabelLike(plain, "library-card-title");
+        plain.set_width_chars(14);
+        plain.set_valign(Gtk::ALIGN_CENTER);
+        row.pack_start(image, Gtk::PACK_SHRINK);
+        row.pack_start(plain, Gtk::PACK_SHRINK);
+        LibraryCardLabel card(c.text, 14);
+        cardLabelLike(card, "library-card-title");
+        card.setLeadingIcon("emblem-ok-symbolic", kIcon, kGap);
+        int rowHeight = 0, cardHeight = 0;
+        const auto expected = labelPixels(row, c.width, rowHeight);
+        int minimum = 0, natural = 0, rowMinimum = 0, rowNatural = 0;
+        row.get_preferred_width(rowMinimum, rowNatural);
+        const auto painted = labelPixels(card, c.width, cardHeight);
+        card.get_preferred_width(minimum, natural);
+        EXPECT_EQ(minimum, rowMinimum);
+        EXPECT_EQ(natural, rowNatural);
+        ASSERT_EQ(cardHeight, rowHeight);
+        ASSERT_EQ(painted.size(), expected.size());
+        // The icon's column may differ: the image may show a bitmap of the
+        // theme's where the label recolours its vector icon.
+        const std::size_t stride = painted.size() / cardHeight;
+        std::size_t different = 0, iconInk = 0, textInk = 0;
+        for (int y = 0; y < cardHeight; ++y) {
+            for (std::size_t x = 0; 4 * x < stride; ++x) {
+                const std::size_t at = y * stride + 4 * x;
+                const bool inked = painted[at + 3] != 0;
+                if (x < static_cast<std::size_t>(kIcon)) {
+                    iconInk += inked;
+                    continue;
+                }
+                textInk += inked;
+                different += !std::equal(painted.begin() + at, painted.begin() + at + 4, expected.begin() + at);
+            }
+        }
+        EXPECT_EQ(different, 0u);
+        EXPECT_GT(iconInk, 20u) << "no icon";
+        EXPECT_GT(textInk, 20u) << "no text";
     }
 }
 

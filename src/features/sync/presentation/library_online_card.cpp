@@ -62,7 +62,7 @@ std::string cardPaletteClass(int entry, Brightness brightness, bool ink) {
 const std::string& cardStyleSheet() {
     static const std::string css = [] {
         std::string out =
-            ".library-card { border-radius: 16px; }\n"
+            ".library-card { border-radius: 16px; padding: 16px; }\n"
             ".library-card .library-card-title { font-weight: bold; }\n"
             ".library-card .library-card-dim { opacity: 0.85; }\n"
             ".library-card .library-card-caption { opacity: 0.75; }\n"
@@ -174,19 +174,14 @@ LibraryOnlineCard::LibraryOnlineCard(Services services)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _services(std::move(services)), _body(Gtk::ORIENTATION_VERTICAL, 10) {
     set_name("library_online_card");
     installScreenCss(*this, kLibraryCardCssMark, cardStyleSheet().c_str(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    _frame.set_visible_window(true);
-    _frame.get_style_context()->add_class("library-card");
-    _body.set_margin_start(16);
-    _body.set_margin_end(16);
-    _body.set_margin_top(16);
-    _body.set_margin_bottom(16);
-    _frame.add(_body);
-    pack_start(_frame, Gtk::PACK_SHRINK);
+    // The body paints the card's rounded background itself: no window of
+    // its own to make, map and draw apart.
+    _body.get_style_context()->add_class("library-card");
+    pack_start(_body, Gtk::PACK_SHRINK);
     _subscriptions += _services.controller.state().signalChanged().connect([this](const SyncUiState&) { update(); });
     _subscriptions += _services.messages.signalChanged().connect([this](const auto&) { update(); });
     if (_services.theme) _subscriptions += _services.theme->signalChanged().connect([this](const auto&) { update(); });
     update();
-    _frame.show();
     _body.show();
     loadAccount();
 }
@@ -314,7 +309,7 @@ void LibraryOnlineCard::update() {
     _foreground = colors.second;
     const std::string palette = cardPaletteClass(entry, brightness, ink);
     if (palette != _palette) {
-        auto style = _frame.get_style_context();
+        auto style = _body.get_style_context();
         if (!_palette.empty()) style->remove_class(_palette);
         style->add_class(palette);
         _palette = palette;

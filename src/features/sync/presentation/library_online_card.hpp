@@ -18,7 +18,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/eventbox.h>
 
 #include "core/theme/theme_controller.hpp"
 #include "core/providers/subscriptions.hpp"
@@ -86,7 +85,6 @@ private:
 
     Services _services;
     LibraryCardStatus _status;
-    Gtk::EventBox _frame;
     Gtk::Box _body;
     Row _headerRow, _noteRow, _linesRow, _lastVersionRow, _accountRow, _devicesRow, _hintRow, _buttonRow, _captionRow;
     std::string _palette;

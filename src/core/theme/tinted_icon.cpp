@@ -2,6 +2,8 @@
 
 #include <gtkmm/icontheme.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -25,6 +27,14 @@ Glib::RefPtr<Gdk::Pixbuf> tintedSymbolicIcon(const std::string& name, int size, 
     }
     icons.emplace(std::move(key), icon);
     return icon;
+}
+
+Glib::RefPtr<Gdk::Pixbuf> tintedSymbolicIcon(const std::string& name, int size, const Gdk::RGBA& ink, int scale) {
+    const auto channel = [](double v) { return static_cast<color::Argb>(std::clamp(std::lround(v * 255), 0L, 255L)); };
+    return tintedSymbolicIcon(name, size,
+                              (channel(ink.get_alpha()) << 24) | (channel(ink.get_red()) << 16) |
+                                  (channel(ink.get_green()) << 8) | channel(ink.get_blue()),
+                              scale);
 }
 
 }  // namespace bramet

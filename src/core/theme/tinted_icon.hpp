@@ -8,11 +8,14 @@
 #include <string>
 
 #include <gdkmm/pixbuf.h>
+#include <gdkmm/rgba.h>
 
 #include "core/theme/color/color_utils.hpp"
 
 namespace bramet {
 
 Glib::RefPtr<Gdk::Pixbuf> tintedSymbolicIcon(const std::string& name, int size, color::Argb ink, int scale = 1);
+// In a style's colour (a label's or a button's, as its style context gives it).
+Glib::RefPtr<Gdk::Pixbuf> tintedSymbolicIcon(const std::string& name, int size, const Gdk::RGBA& ink, int scale = 1);
 
 }  // namespace bramet

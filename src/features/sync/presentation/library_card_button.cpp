@@ -14,12 +14,6 @@ namespace bramet {
 
 namespace {
 
-color::Argb cardButtonInk(const Gdk::RGBA& colour) {
-    const auto channel = [](double v) { return static_cast<color::Argb>(std::clamp(std::lround(v * 255), 0L, 255L)); };
-    return (channel(colour.get_alpha()) << 24) | (channel(colour.get_red()) << 16) |
-           (channel(colour.get_green()) << 8) | channel(colour.get_blue());
-}
-
 // `icon` at `size` px with its top left corner at (x, y), turned by `turn`
 // (0..1) about its centre.
 void cardButtonPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& icon, double x,
@@ -136,10 +130,10 @@ bool LibraryCardButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (_busy) {
         const double turn =
             _tick ? static_cast<double>(get_frame_clock()->get_frame_time() % 1'000'000) / 1'000'000.0 : 0.0;
-        cardButtonPaintIcon(cr, tintedSymbolicIcon("process-working-symbolic", kIcon, cardButtonInk(colour), scale),
+        cardButtonPaintIcon(cr, tintedSymbolicIcon("process-working-symbolic", kIcon, colour, scale),
                             rowX + (kSpinner - kIcon) / 2, iconY, kIcon, scale, turn);
     } else if (_hasIcon) {
-        cardButtonPaintIcon(cr, tintedSymbolicIcon(_icon, kIcon, cardButtonInk(colour), scale), rowX, iconY, kIcon,
+        cardButtonPaintIcon(cr, tintedSymbolicIcon(_icon, kIcon, colour, scale), rowX, iconY, kIcon,
                             scale, 0);
     }
     Pango::Rectangle ink, logical;

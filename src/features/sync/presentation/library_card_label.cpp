@@ -144,12 +144,7 @@ bool LibraryCardLabel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const int height = get_allocated_height();
     if (_iconSize > 0) {
         // Where an image beside the label would centre it.
-        const Gdk::RGBA colour = get_style_context()->get_color(get_state_flags());
-        const auto channel = [](double v) {
-            return static_cast<color::Argb>(std::clamp(std::lround(v * 255), 0L, 255L));
-        };
-        const color::Argb ink = (channel(colour.get_alpha()) << 24) | (channel(colour.get_red()) << 16) |
-                                (channel(colour.get_green()) << 8) | channel(colour.get_blue());
+        const Gdk::RGBA ink = get_style_context()->get_color(get_state_flags());
         const int scale = std::max(1, get_scale_factor());
         if (auto icon = tintedSymbolicIcon(_icon, _iconSize, ink, scale)) {
             cr->save();

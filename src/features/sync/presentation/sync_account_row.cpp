@@ -41,6 +41,32 @@ Cairo::RefPtr<Cairo::Surface> syncAccountIcon(const char* name, color::Argb ink,
     return icon;
 }
 
+// The avatar's tinted disc, with the cloud of a row without an account in
+// its middle, made once per colour and scale: every row and every frame
+// paints the same pixels.
+Cairo::RefPtr<Cairo::Surface> syncAccountDisc(color::Argb ink, bool cloud, int scale) {
+    static std::map<std::tuple<color::Argb, bool, int>, Cairo::RefPtr<Cairo::Surface>> discs;
+    const auto key = std::make_tuple(ink, cloud, scale);
+    if (auto it = discs.find(key); it != discs.end()) return it->second;
+    const double r = SyncAccountRow::kAvatarRadius;
+    const int side = 2 * SyncAccountRow::kAvatarRadius;
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side * scale, side * scale);
+    cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+    auto cr = Cairo::Context::create(surface);
+    cr->arc(r, r, r, 0, 2 * M_PI);
+    setSourceArgb(cr->cobj(), ink, 0.18);
+    cr->fill();
+    if (cloud) {
+        if (auto icon = syncAccountIcon("weather-overcast-symbolic", ink, scale)) {
+            cr->set_source(icon, r - 8, r - 8);
+            cr->paint();
+        }
+    }
+    surface->flush();
+    discs.emplace(key, surface);
+    return surface;
+}
+
 // Shows `layout` with its logical box's left edge at `x` and top at `y`,
 // where a label with its text at the start would.
 void syncAccountShowText(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Pango::Layout>& layout, int x,
@@ -263,18 +289,13 @@ bool SyncAccountRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 void SyncAccountRow::paintAvatar(const Cairo::RefPtr<Cairo::Context>& cr, const Gdk::Rectangle& area) {
     const double r = kAvatarRadius;
+    const int scale = std::max(1, get_scale_factor());
     cr->save();
     cr->translate(area.get_x(), area.get_y());
-    cr->arc(r, r, r, 0, 2 * M_PI);
-    cr->clip();
-    setSourceArgb(cr->cobj(), _foreground, 0.18);
+    // Without an account, a cloud of 16 px in the middle of the disc.
+    cr->set_source(syncAccountDisc(_foreground, !_account, scale), 0, 0);
     cr->paint();
     if (!_account) {
-        // A cloud of 16 px in the middle, in the card's foreground colour.
-        if (auto icon = syncAccountIcon("weather-overcast-symbolic", _foreground, std::max(1, get_scale_factor()))) {
-            cr->set_source(icon, r - 8, r - 8);
-            cr->paint();
-        }
         cr->restore();
         return;
     }
@@ -292,8 +313,10 @@ void SyncAccountRow::paintAvatar(const Cairo::RefPtr<Cairo::Context>& cr, const 
     setSourceArgb(cr->cobj(), _foreground, 1.0);
     cr->move_to(r - w / 2.0, r - h / 2.0);
     _initialsLayout->show_in_cairo_context(cr);
-    // The photo, once loaded, covers the initials.
+    // The photo, once loaded, covers the initials inside the disc.
     if (_photo) {
+        cr->arc(r, r, r, 0, 2 * M_PI);
+        cr->clip();
         cr->scale(0.5, 0.5);
         Gdk::Cairo::set_source_pixbuf(cr, _photo, 0, 0);
         cr->paint();

@@ -439,10 +439,13 @@ TEST_F(SyncScreensRootTest, ALongAddressIsCutAtTheRowsWidthAndDoesNotWidenTheCar
     shoot("sync_account_row_long_en_light_narrow");
     wide();
     look(AppThemeMode::dark, "en");
-    // As wide as the card's main button, not wider, at any width.
-    EXPECT_EQ(accountRow().get_allocated_width(), named<Gtk::Button>("library-card-button").get_allocated_width());
-    EXPECT_LT(accountRow().get_allocated_width(), window->get_allocated_width());
     shoot("sync_account_row_long_en_dark_wide");
+    // The new colours built the rows again: as wide as the card's main
+    // button once laid out, not wider, at any width.
+    auto mainButtonWidth = [&] { return named<Gtk::Button>("library-card-button").get_allocated_width(); };
+    ASSERT_TRUE(waitFor([&] { return mainButtonWidth() > 1 && accountRow().get_allocated_width() > 1; }));
+    EXPECT_EQ(accountRow().get_allocated_width(), mainButtonWidth());
+    EXPECT_LT(accountRow().get_allocated_width(), window->get_allocated_width());
 }
 
 TEST_F(SyncScreensRootTest, GoingBackToARestorePointAndUndoingIt) {

@@ -1,7 +1,7 @@
 // The account row of the library-online card, laid out and painted in a
-// window: its parts are painted where it says they are, an address longer
-// than the row ends in "…" before the chevron, and a new font lays it out
-// again. Its photo is fetched only over https or from the loopback test
+// window: its parts are painted where it says they are (the photo inside
+// the avatar's disc), an address longer than the row ends in "…" before the
+// chevron, and a new font lays it out again. Its photo is fetched only over https or from the loopback test
 // servers, decoded off the main thread, and nothing (the initials stay)
 // when the bytes are no image or the fetch fails.
 
@@ -103,14 +103,13 @@ struct AccountRowScene {
     Glib::RefPtr<Gtk::CssProvider> css = Gtk::CssProvider::create();
     Cairo::RefPtr<Cairo::ImageSurface> surface;
 
-    AccountRowScene(std::optional<SyncAccount> account, int width, const std::string& extraCss = "") {
-        css->load_from_data("window { background: #ffffff; }\n" + syncAccountRowCss("window", kAccountForeground) +
-                            extraCss);
+    AccountRowScene(std::optional<SyncAccount> account, int width, Glib::RefPtr<Gdk::Pixbuf> photo = {}) {
+        css->load_from_data("window { background: #ffffff; }\n" + syncAccountRowCss("window", kAccountForeground));
         Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         AppMessages messages("en");
-        row = Gtk::make_managed<SyncAccountRow>(messages.current(), std::move(account), Glib::RefPtr<Gdk::Pixbuf>(),
-                                                0xFFFFFFFFu, kAccountForeground, [] {});
+        row = Gtk::make_managed<SyncAccountRow>(messages.current(), std::move(account), std::move(photo), 0xFFFFFFFFu,
+                                                kAccountForeground, [] {});
         window.set_default_size(width, -1);
         window.add(*row);
         window.show_all();
@@ -151,6 +150,16 @@ SyncAccount accountWith(const std::string& address) {
     return SyncAccount{.emailAddress = address, .displayName = "Anna Rossi"};
 }
 
+constexpr std::uint32_t kPhotoRed = 0xFFE01010u;
+
+// A photo of one colour, at the size the loader scales to.
+Glib::RefPtr<Gdk::Pixbuf> redPhoto() {
+    auto photo = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 4 * SyncAccountRow::kAvatarRadius,
+                                     4 * SyncAccountRow::kAvatarRadius);
+    photo->fill(0xE01010FFu);
+    return photo;
+}
+
 TEST(SyncAccountRowTest, ThePartsArePaintedWhereTheRowSaysAndALongAddressEndsBeforeTheChevron) {
     if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     const std::string longAddress = "giovanni.battista.pergolesi.maestro.di.cappella@conservatorio.example.it";
@@ -160,16 +169,18 @@ TEST(SyncAccountRowTest, ThePartsArePaintedWhereTheRowSaysAndALongAddressEndsBef
         int width;
         bool caption;
         bool fills;  // the title runs to its area's end: it was cut
+        Glib::RefPtr<Gdk::Pixbuf> photo = {};
     };
     const Case cases[] = {
         {"a short address", accountWith("anna@example.com"), 420, true, false},
         {"a long address, narrow", accountWith(longAddress), 260, true, true},
         {"a long address, wide", accountWith(longAddress), 900, true, false},
         {"no account", std::nullopt, 300, false, false},
+        {"a photo", accountWith("anna@example.com"), 420, true, false, redPhoto()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        AccountRowScene scene(c.account, c.width);
+        AccountRowScene scene(c.account, c.width, c.photo);
         const SyncAccountRow& row = *scene.row;
         ASSERT_EQ(row.get_allocated_width(), c.width);
         EXPECT_EQ(row.captionText().empty(), !c.caption);
@@ -198,6 +209,12 @@ TEST(SyncAccountRowTest, ThePartsArePaintedWhereTheRowSaysAndALongAddressEndsBef
         // Painted there: the disc, the letters, the chevron; nothing of the
         // title past its area, however long the address.
         EXPECT_NE(scene.pixel(avatar.get_x() + 3, avatar.get_y() + avatar.get_height() / 2), scene.pill());
+        // The photo covers the initials inside the disc, and only there.
+        const std::uint32_t centre =
+            scene.pixel(avatar.get_x() + avatar.get_width() / 2, avatar.get_y() + avatar.get_height() / 2);
+        EXPECT_EQ(row.showsPhoto(), static_cast<bool>(c.photo));
+        EXPECT_EQ(centre == kPhotoRed, static_cast<bool>(c.photo));
+        EXPECT_EQ(scene.pixel(avatar.get_x() + 1, avatar.get_y() + 1), scene.pill()) << "outside the disc";
         EXPECT_TRUE(scene.inked(title));
         EXPECT_EQ(scene.inked(caption), c.caption);
         EXPECT_TRUE(scene.inked(chevron));

@@ -157,13 +157,17 @@ SyncAccountRow::Frame SyncAccountRow::frame() const {
                  .bottom = padding.get_bottom() + border.get_bottom()};
 }
 
-std::string SyncAccountRow::styleKey() const {
+SyncAccountRow::StyleKey SyncAccountRow::styleKey() const {
     auto style = get_style_context();
-    const Frame f = frame();
     auto context = const_cast<SyncAccountRow*>(this)->get_pango_context();
-    return style->get_font(style->get_state()).to_string() + "|" +
-           std::to_string(pango_cairo_context_get_resolution(context->gobj())) + "|" + std::to_string(f.left) + "," +
-           std::to_string(f.top) + "," + std::to_string(f.right) + "," + std::to_string(f.bottom);
+    return StyleKey{.font = style->get_font(style->get_state()),
+                    .resolution = pango_cairo_context_get_resolution(context->gobj()),
+                    .frame = frame()};
+}
+
+bool SyncAccountRow::StyleKey::operator==(const StyleKey& other) const {
+    return font == other.font && resolution == other.resolution && frame.left == other.frame.left &&
+           frame.top == other.frame.top && frame.right == other.frame.right && frame.bottom == other.frame.bottom;
 }
 
 const SyncAccountRow::Measure& SyncAccountRow::measure() const {
@@ -172,7 +176,7 @@ const SyncAccountRow::Measure& SyncAccountRow::measure() const {
     _styleKey = styleKey();
     // As the labels did: the title in weight 600 on one line, ending in "…"
     // when it does not fit; the caption in CSS's "smaller".
-    Pango::FontDescription font = get_style_context()->get_font(get_style_context()->get_state());
+    const Pango::FontDescription& font = _styleKey.font;
     Pango::FontDescription titleFont = font;
     titleFont.set_weight(Pango::WEIGHT_SEMIBOLD);
     _titleLayout = self->create_pango_layout(_title);

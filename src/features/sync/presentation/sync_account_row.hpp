@@ -18,6 +18,7 @@
 #include <gdkmm/pixbuf.h>
 #include <gdkmm/rectangle.h>
 #include <gtkmm/button.h>
+#include <pangomm/fontdescription.h>
 #include <pangomm/layout.h>
 
 #include "core/providers/provider_scope.hpp"
@@ -103,9 +104,15 @@ private:
         int ellipsisWidth = 0;
         int titleWidth = -1;
     };
-    Frame frame() const;
     // What the texts were measured for: the font, the resolution, the padding.
-    std::string styleKey() const;
+    struct StyleKey {
+        Pango::FontDescription font;
+        double resolution = 0;
+        Frame frame;
+        bool operator==(const StyleKey& other) const;
+    };
+    Frame frame() const;
+    StyleKey styleKey() const;
     const Measure& measure() const;
     int contentHeight() const;
     // The title's room at the present allocation, its layout set to it.
@@ -122,7 +129,7 @@ private:
     mutable Glib::RefPtr<Pango::Layout> _captionLayout;
     mutable Glib::RefPtr<Pango::Layout> _initialsLayout;
     mutable std::optional<Measure> _measure;
-    mutable std::string _styleKey;
+    mutable StyleKey _styleKey;
 };
 
 }  // namespace bramet

@@ -5,10 +5,10 @@
 // with its 4-second "Undo", the account row with its sheet and the
 // disconnect (a long address cut at the row's width), a restore point's
 // sheet, the song picker whose take button follows the switch, the
-// progress dialog that cannot be dismissed, the
-// 12-second snack bar with "Undo" (also after the page has gone) and the
-// diagnostic report saved through the save-as dialog. Dismissing any sheet
-// starts nothing. Each screen is drawn for a person to look at.
+// progress dialog that cannot be dismissed, the 12-second snack bar with
+// "Undo" (also after the page has gone) and the diagnostic report saved
+// through the save-as dialog. Dismissing any sheet starts nothing. Each
+// screen is drawn for a person to look at.
 
 #include "support/settings_test_fixture.hpp"
 

@@ -72,7 +72,7 @@ TEST_F(LibraryCardRowsRootTest, AStateChangeBuildsOnlyTheRowsItChangesAndThePage
     Gtk::Widget* content = page().content();
     LibraryOnlineCard* shown = &card();
     Gtk::Widget* title = cardPart("library-card-title");
-    Gtk::Widget* account = cardPart("library_account_row");
+    Gtk::Widget* account = cardPart("library-card-account");
     ASSERT_NE(title, nullptr);
     const int builds = shown->rowBuilds();
 
@@ -85,7 +85,7 @@ TEST_F(LibraryCardRowsRootTest, AStateChangeBuildsOnlyTheRowsItChangesAndThePage
     EXPECT_EQ(&card(), shown);
     EXPECT_EQ(shown->rowBuilds(), builds + 1) << "only the button";
     EXPECT_EQ(cardPart("library-card-title"), title);
-    EXPECT_EQ(cardPart("library_account_row"), account);
+    EXPECT_EQ(cardPart("library-card-account"), account);
     auto* button = findNamed<Gtk::Button>(card(), "library-card-button");
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->get_sensitive());

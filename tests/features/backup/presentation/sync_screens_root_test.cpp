@@ -3,11 +3,12 @@
 // server: the device chips with the rename dialog (blanks and the same name
 // change nothing, a 41st character cannot be typed), forgetting a device
 // with its 4-second "Undo", the account row with its sheet and the
-// disconnect, a restore point's sheet, the song picker whose take button
-// follows the switch, the progress dialog that cannot be dismissed, the
-// 12-second snack bar with "Undo" (also after the page has gone) and the
-// diagnostic report saved through the save-as dialog. Dismissing any sheet
-// starts nothing. Each screen is drawn for a person to look at.
+// disconnect (a long address cut at the row's width), a restore point's
+// sheet, the song picker whose take button follows the switch, the
+// progress dialog that cannot be dismissed, the 12-second snack bar with
+// "Undo" (also after the page has gone) and the diagnostic report saved
+// through the save-as dialog. Dismissing any sheet starts nothing. Each
+// screen is drawn for a person to look at.
 
 #include "support/settings_test_fixture.hpp"
 
@@ -148,6 +149,18 @@ protected:
     bool sheetOpen() { return scope().get(sheetHostProvider).hasOpenSheet(); }
     bool waitClosed() { return waitFor([&] { return !sheetOpen(); }); }
     SyncDeviceChip& chip(const std::string& id) { return named<SyncDeviceChip>("library-device-" + id); }
+    SyncAccountRow& accountRow() { return named<SyncAccountRow>("library-card-account"); }
+    // Presses the account row on one of its painted parts, as a person aims.
+    void pressAccountAt(Gdk::Rectangle (SyncAccountRow::*part)() const) {
+        settle();
+        reveal(accountRow());
+        auto& row = accountRow();
+        const Gdk::Rectangle area = (row.*part)();
+        ASSERT_GT(area.get_width(), 0);
+        ASSERT_TRUE(test::clickAt(row, area.get_x() + area.get_width() / 2.0, area.get_y() + area.get_height() / 2.0));
+        test::flushInput();
+        settle();
+    }
     // Presses a chip where a person aims: this device's pencil, another's square.
     void pressChip(const std::string& id) {
         settle();
@@ -192,8 +205,11 @@ TEST_F(SyncScreensRootTest, TheChipsRenameThisDeviceAndForgetAnother) {
     startOnline();
     openBackupPage();
     ASSERT_EQ(chipIds(), (std::vector<std::string>{"self-1", "other-1", "other-2"}));
-    EXPECT_EQ(text("library-card-account-title"), "anna.rossi@example.com");
-    EXPECT_EQ(named<SyncAccountRow>("library_account_row").initials(), "AM");
+    EXPECT_EQ(accountRow().titleText(), "anna.rossi@example.com");
+    EXPECT_EQ(accountRow().captionText(), "Google Drive");
+    EXPECT_EQ(accountRow().initials(), "AM");
+    EXPECT_EQ(accountRow().get_accessible()->get_name(), "anna.rossi@example.com");
+    EXPECT_EQ(atk_object_get_role(accountRow().get_accessible()->gobj()), ATK_ROLE_PUSH_BUTTON);
     auto nameOn = [&](const std::string& id) { return chip(id).nameText(); };
     EXPECT_EQ(nameOn("self-1"), "Desk");
     EXPECT_EQ(nameOn("other-1"), "Tablet in the kitchen");
@@ -350,14 +366,14 @@ TEST_F(SyncScreensRootTest, TheAccountRowTurnsSyncOffOnlyWhenConfirmed) {
     startOnline();
     look(AppThemeMode::dark, "it");
     openBackupPage();
-    press(named<Gtk::Button>("library-card-account"));
-    ASSERT_TRUE(waitFor([&] { return has("library-disconnect"); }));
+    pressAccountAt(&SyncAccountRow::titleArea);
+    ASSERT_TRUE(waitFor([&] { return has("library-disconnect"); })) << "a press on the address did nothing";
     EXPECT_EQ(rowText("library-disconnect", "tile_title"), "Scollega");
     shoot("sync_account_sheet_it_dark");
     escape();
     ASSERT_TRUE(waitClosed());
-    press(named<Gtk::Button>("library-card-account"));
-    ASSERT_TRUE(waitFor([&] { return has("library-disconnect"); }));
+    pressAccountAt(&SyncAccountRow::avatarArea);
+    ASSERT_TRUE(waitFor([&] { return has("library-disconnect"); })) << "a press on the avatar did nothing";
     pressTile("library-disconnect");
     ASSERT_TRUE(waitFor([&] { return has("library-disconnect-confirm"); }));
     shoot("sync_disconnect_dialog_it_dark");
@@ -378,11 +394,13 @@ TEST_F(SyncScreensRootTest, WithoutAnAccountTheRowAndItsSheetSayGoogleDrive) {
     account->load = [] { return readyTask(std::optional<SyncAccount>()); };
     startOnline();
     openBackupPage();
-    EXPECT_EQ(text("library-card-account-title"), "Google Drive");
-    EXPECT_FALSE(has("library-card-account-caption"));
-    EXPECT_EQ(named<SyncAccountRow>("library_account_row").initials(), "");
+    EXPECT_EQ(accountRow().titleText(), "Google Drive");
+    EXPECT_EQ(accountRow().captionText(), "");
+    EXPECT_EQ(accountRow().captionArea().get_height(), 0);
+    EXPECT_EQ(accountRow().initials(), "");
+    EXPECT_EQ(accountRow().get_accessible()->get_name(), "Google Drive");
     shoot("sync_account_row_none_en_light");
-    press(named<Gtk::Button>("library-card-account"));
+    pressAccountAt(&SyncAccountRow::chevronArea);
     ASSERT_TRUE(waitFor([&] { return has("library-disconnect"); }));
     auto& sheet = named<Gtk::Widget>("library_account_sheet");
     EXPECT_EQ(std::string(findNamed<Gtk::Label>(sheet, "sheet_title")->get_text()), "Google Drive");
@@ -390,6 +408,44 @@ TEST_F(SyncScreensRootTest, WithoutAnAccountTheRowAndItsSheetSayGoogleDrive) {
     escape();
     ASSERT_TRUE(waitClosed());
     EXPECT_TRUE(engine->enabledWrites.empty());
+}
+
+TEST_F(SyncScreensRootTest, ALongAddressIsCutAtTheRowsWidthAndDoesNotWidenTheCard) {
+    const std::string address = "giovanni.battista.pergolesi.maestro.di.cappella@conservatorio-napoli.example.it";
+    account->load = [address] {
+        return readyTask(std::optional<SyncAccount>(SyncAccount{.emailAddress = address, .displayName = "G B P"}));
+    };
+    startOnline();
+    openBackupPage();
+    narrow();
+    auto& row = accountRow();
+    auto& frame = named<LibraryOnlineCard>("library_online_card");
+    EXPECT_EQ(row.titleText(), address);
+    // The card keeps the page's column, as wide as the tiles under it.
+    auto& tile = named<GroupedTile>("backup-save-file-tile");
+    EXPECT_EQ(frame.get_allocated_width(), tile.get_allocated_width());
+    EXPECT_LE(window->get_allocated_width(), 430);
+    // The address needs more than the row has: it is cut, and its line
+    // ends before the chevron.
+    int minimum = 0, natural = 0;
+    row.get_preferred_width(minimum, natural);
+    EXPECT_GT(natural, row.get_allocated_width());
+    EXPECT_LT(minimum, frame.get_allocated_width());
+    const Gdk::Rectangle title = row.titleArea();
+    const Gdk::Rectangle chevron = row.chevronArea();
+    EXPECT_LE(title.get_x() + title.get_width() + SyncAccountRow::kGap, chevron.get_x());
+    EXPECT_LE(chevron.get_x() + chevron.get_width(), row.get_allocated_width());
+    EXPECT_EQ(row.get_allocated_width(), named<Gtk::Button>("library-card-button").get_allocated_width());
+    shoot("sync_account_row_long_en_light_narrow");
+    wide();
+    look(AppThemeMode::dark, "en");
+    shoot("sync_account_row_long_en_dark_wide");
+    // The new colours built the rows again: as wide as the card's main
+    // button once laid out, not wider, at any width.
+    auto mainButtonWidth = [&] { return named<Gtk::Button>("library-card-button").get_allocated_width(); };
+    ASSERT_TRUE(waitFor([&] { return mainButtonWidth() > 1 && accountRow().get_allocated_width() > 1; }));
+    EXPECT_EQ(accountRow().get_allocated_width(), mainButtonWidth());
+    EXPECT_LT(accountRow().get_allocated_width(), window->get_allocated_width());
 }
 
 TEST_F(SyncScreensRootTest, GoingBackToARestorePointAndUndoingIt) {

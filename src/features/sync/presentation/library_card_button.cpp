@@ -50,15 +50,10 @@ LibraryCardButton::LibraryCardButton(std::string icon, std::string label, bool b
 LibraryCardButton::~LibraryCardButton() { stopSpinning(); }
 
 LibraryCardButton::Frame LibraryCardButton::frame() const {
+    Frame f;
+    static_cast<StyleFrame&>(f) = styleFrameOf(*this);
     auto style = get_style_context();
-    const auto state = style->get_state();
-    const Gtk::Border padding = style->get_padding(state);
-    const Gtk::Border border = style->get_border(state);
-    Frame f{.left = padding.get_left() + border.get_left(),
-            .top = padding.get_top() + border.get_top(),
-            .right = padding.get_right() + border.get_right(),
-            .bottom = padding.get_bottom() + border.get_bottom()};
-    gtk_style_context_get(style->gobj(), static_cast<GtkStateFlags>(state), "min-width", &f.minimumWidth,
+    gtk_style_context_get(style->gobj(), static_cast<GtkStateFlags>(style->get_state()), "min-width", &f.minimumWidth,
                           "min-height", &f.minimumHeight, nullptr);
     return f;
 }

@@ -14,6 +14,8 @@
 #include <gtkmm/button.h>
 #include <pangomm/layout.h>
 
+#include "core/presentation/widgets/style_frame.hpp"
+
 namespace bramet {
 
 class LibraryCardButton : public Gtk::Button {
@@ -43,9 +45,9 @@ protected:
     void on_unmap() override;
 
 private:
-    struct Frame {
-        int left = 0, top = 0, right = 0, bottom = 0;
-        // The content's least size the style asks for.
+    // The button's padding and border, and the least size its style asks
+    // of what they hold.
+    struct Frame : StyleFrame {
         int minimumWidth = 0, minimumHeight = 0;
     };
     Frame frame() const;

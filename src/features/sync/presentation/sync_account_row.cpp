@@ -146,17 +146,6 @@ SyncAccountRow::SyncAccountRow(const AppLocalizations& l10n, std::optional<SyncA
     });
 }
 
-SyncAccountRow::Frame SyncAccountRow::frame() const {
-    auto style = get_style_context();
-    const auto state = style->get_state();
-    const Gtk::Border padding = style->get_padding(state);
-    const Gtk::Border border = style->get_border(state);
-    return Frame{.left = padding.get_left() + border.get_left(),
-                 .top = padding.get_top() + border.get_top(),
-                 .right = padding.get_right() + border.get_right(),
-                 .bottom = padding.get_bottom() + border.get_bottom()};
-}
-
 SyncAccountRow::StyleKey SyncAccountRow::styleKey() const {
     auto style = get_style_context();
     auto context = const_cast<SyncAccountRow*>(this)->get_pango_context();
@@ -166,8 +155,7 @@ SyncAccountRow::StyleKey SyncAccountRow::styleKey() const {
 }
 
 bool SyncAccountRow::StyleKey::operator==(const StyleKey& other) const {
-    return font == other.font && resolution == other.resolution && frame.left == other.frame.left &&
-           frame.top == other.frame.top && frame.right == other.frame.right && frame.bottom == other.frame.bottom;
+    return font == other.font && resolution == other.resolution && frame == other.frame;
 }
 
 const SyncAccountRow::Measure& SyncAccountRow::measure() const {
@@ -211,7 +199,7 @@ int SyncAccountRow::contentHeight() const {
 
 int SyncAccountRow::titleRoom() const {
     const Measure& m = measure();
-    const Frame f = frame();
+    const StyleFrame f = frame();
     const int room = std::max(get_allocated_width() - f.left - f.right - 2 * kAvatarRadius - 2 * kGap - kChevron, 1);
     if (m.titleWidth != room) {
         _titleLayout->set_width(room * PANGO_SCALE);
@@ -224,7 +212,7 @@ Gtk::SizeRequestMode SyncAccountRow::get_request_mode_vfunc() const { return Gtk
 
 void SyncAccountRow::get_preferred_width_vfunc(int& minimum, int& natural) const {
     const Measure& m = measure();
-    const Frame f = frame();
+    const StyleFrame f = frame();
     const int around = f.left + 2 * kAvatarRadius + 2 * kGap + kChevron + f.right;
     minimum = around + std::max(m.ellipsisWidth, m.captionWidth);
     natural = around + std::max(m.titleNatural, m.captionWidth);
@@ -235,7 +223,7 @@ void SyncAccountRow::get_preferred_width_for_height_vfunc(int, int& minimum, int
 }
 
 void SyncAccountRow::get_preferred_height_vfunc(int& minimum, int& natural) const {
-    const Frame f = frame();
+    const StyleFrame f = frame();
     minimum = natural = f.top + contentHeight() + f.bottom;
 }
 
@@ -244,14 +232,14 @@ void SyncAccountRow::get_preferred_height_for_width_vfunc(int, int& minimum, int
 }
 
 Gdk::Rectangle SyncAccountRow::avatarArea() const {
-    const Frame f = frame();
+    const StyleFrame f = frame();
     const int side = 2 * kAvatarRadius;
     return Gdk::Rectangle(f.left, f.top + (contentHeight() - side) / 2, side, side);
 }
 
 Gdk::Rectangle SyncAccountRow::titleArea() const {
     const Measure& m = measure();
-    const Frame f = frame();
+    const StyleFrame f = frame();
     const int room = titleRoom();
     const int y = f.top + (contentHeight() - m.titleHeight - m.captionHeight) / 2;
     return Gdk::Rectangle(f.left + 2 * kAvatarRadius + kGap, y, room, m.titleHeight);
@@ -265,7 +253,7 @@ Gdk::Rectangle SyncAccountRow::captionArea() const {
 }
 
 Gdk::Rectangle SyncAccountRow::chevronArea() const {
-    const Frame f = frame();
+    const StyleFrame f = frame();
     return Gdk::Rectangle(get_allocated_width() - f.right - kChevron, f.top + (contentHeight() - kChevron) / 2,
                           kChevron, kChevron);
 }

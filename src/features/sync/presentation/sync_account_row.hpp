@@ -21,6 +21,7 @@
 #include <pangomm/fontdescription.h>
 #include <pangomm/layout.h>
 
+#include "core/presentation/widgets/style_frame.hpp"
 #include "core/providers/provider_scope.hpp"
 #include "core/theme/color/color_utils.hpp"
 #include "core/utils/task.hpp"
@@ -90,10 +91,6 @@ protected:
     void on_style_updated() override;
 
 private:
-    // The button's padding and border around the painted parts.
-    struct Frame {
-        int left = 0, top = 0, right = 0, bottom = 0;
-    };
     // The texts measured once, kept until the style changes; the title's
     // width is set again only when the row's width changes.
     struct Measure {
@@ -108,10 +105,11 @@ private:
     struct StyleKey {
         Pango::FontDescription font;
         double resolution = 0;
-        Frame frame;
+        StyleFrame frame;
         bool operator==(const StyleKey& other) const;
     };
-    Frame frame() const;
+    // The button's padding and border around the painted parts.
+    StyleFrame frame() const { return styleFrameOf(*this); }
     StyleKey styleKey() const;
     const Measure& measure() const;
     int contentHeight() const;

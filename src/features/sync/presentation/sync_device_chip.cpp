@@ -144,17 +144,6 @@ SyncDeviceChip::SyncDeviceChip(const AppLocalizations& l10n, const SyncDeviceEnt
     });
 }
 
-SyncDeviceChip::Frame SyncDeviceChip::frame() const {
-    auto style = get_style_context();
-    const auto state = style->get_state();
-    const Gtk::Border padding = style->get_padding(state);
-    const Gtk::Border border = style->get_border(state);
-    return Frame{.left = padding.get_left() + border.get_left(),
-                 .top = padding.get_top() + border.get_top(),
-                 .right = padding.get_right() + border.get_right(),
-                 .bottom = padding.get_bottom() + border.get_bottom()};
-}
-
 void SyncDeviceChip::makeLayouts() const {
     if (_nameLayout) return;
     auto* self = const_cast<SyncDeviceChip*>(this);
@@ -194,7 +183,7 @@ const SyncDeviceChip::Parts& SyncDeviceChip::partsAt(int contentWidth) const {
 }
 
 int SyncDeviceChip::contentWidth() const {
-    const Frame f = frame();
+    const StyleFrame f = frame();
     return get_allocated_width() - f.left - f.right;
 }
 
@@ -211,13 +200,13 @@ void SyncDeviceChip::get_preferred_height_vfunc(int& minimum, int& natural) cons
 }
 
 void SyncDeviceChip::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
-    const Frame f = frame();
+    const StyleFrame f = frame();
     const Parts& parts = partsAt(width - f.left - f.right);
     minimum = natural = f.top + kSquare + kSyncChipGap + parts.nameHeight + kSyncChipGap + parts.contactHeight + f.bottom;
 }
 
 Gdk::Rectangle SyncDeviceChip::squareArea() const {
-    const Frame f = frame();
+    const StyleFrame f = frame();
     return Gdk::Rectangle(f.left + (contentWidth() - kSquare) / 2, f.top, kSquare, kSquare);
 }
 
@@ -228,7 +217,7 @@ Gdk::Rectangle SyncDeviceChip::pencilArea() const {
 }
 
 Gdk::Rectangle SyncDeviceChip::nameArea() const {
-    const Frame f = frame();
+    const StyleFrame f = frame();
     const int width = contentWidth();
     const Parts& parts = partsAt(width);
     return Gdk::Rectangle(f.left, f.top + kSquare + kSyncChipGap, width, parts.nameHeight);

@@ -21,6 +21,7 @@
 #include <pangomm/layout.h>
 
 #include "core/domain/date_time.hpp"
+#include "core/presentation/widgets/style_frame.hpp"
 #include "core/theme/color/color_utils.hpp"
 #include "features/sync/presentation/sync_ui_state.hpp"
 
@@ -69,10 +70,6 @@ protected:
     void on_style_updated() override;
 
 private:
-    // The button's padding and border around the painted parts.
-    struct Frame {
-        int left = 0, top = 0, right = 0, bottom = 0;
-    };
     // The parts at one content width, measured once and kept until the
     // width or the style changes.
     struct Parts {
@@ -80,7 +77,8 @@ private:
         int nameHeight = 0;
         int contactHeight = 0;
     };
-    Frame frame() const;
+    // The button's padding and border around the painted parts.
+    StyleFrame frame() const { return styleFrameOf(*this); }
     const Parts& partsAt(int contentWidth) const;
     int contentWidth() const;
     void makeLayouts() const;

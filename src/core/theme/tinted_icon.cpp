@@ -1,5 +1,6 @@
 #include "core/theme/tinted_icon.hpp"
 
+#include <gdkmm/general.h>
 #include <gtkmm/icontheme.h>
 
 #include <algorithm>
@@ -35,6 +36,17 @@ Glib::RefPtr<Gdk::Pixbuf> tintedSymbolicIcon(const std::string& name, int size, 
                               (channel(ink.get_alpha()) << 24) | (channel(ink.get_red()) << 16) |
                                   (channel(ink.get_green()) << 8) | channel(ink.get_blue()),
                               scale);
+}
+
+void paintTintedIcon(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& icon, double x,
+                     double y, int scale) {
+    if (!icon) return;
+    cr->save();
+    cr->translate(x, y);
+    cr->scale(1.0 / scale, 1.0 / scale);
+    Gdk::Cairo::set_source_pixbuf(cr, icon, 0, 0);
+    cr->paint();
+    cr->restore();
 }
 
 }  // namespace bramet

@@ -38,6 +38,18 @@ constexpr double kFaintBorder = 120.0 / 255.0;
 
 }  // namespace
 
+Cairo::RefPtr<Cairo::ImageSurface> coverPictureSurface(double size, double scale,
+                                                       const std::function<void(cairo_t*)>& paint) {
+    const int side = static_cast<int>(std::ceil(size * scale));
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
+    cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+    cairo_t* picture = cairo_create(surface->cobj());
+    paint(picture);
+    cairo_destroy(picture);
+    surface->flush();
+    return surface;
+}
+
 Argb coverHashColor(std::string_view seed) {
     static constexpr Argb kSwatches[18] = {0xFFF44336, 0xFFE91E63, 0xFF9C27B0, 0xFF673AB7, 0xFF3F51B5, 0xFF2196F3,
                                            0xFF03A9F4, 0xFF00BCD4, 0xFF009688, 0xFF4CAF50, 0xFF8BC34A, 0xFFCDDC39,
@@ -168,18 +180,6 @@ std::string placeholderKey(const CoverArtInputs& in, const ThemeData& theme, int
     key += theme.isDark() ? 'd' : 'l';
     key += theme.readingStyle.ink ? 'k' : '-';
     return key;
-}
-
-// A square picture `size` points wide at the device scale, painted once.
-Cairo::RefPtr<Cairo::ImageSurface> coverPictureSurface(double size, int scale, const std::function<void(cairo_t*)>& paint) {
-    const int side = static_cast<int>(std::ceil(size * scale));
-    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
-    cairo_surface_set_device_scale(surface->cobj(), scale, scale);
-    cairo_t* picture = cairo_create(surface->cobj());
-    paint(picture);
-    cairo_destroy(picture);
-    surface->flush();
-    return surface;
 }
 
 Cairo::RefPtr<Cairo::ImageSurface> sharedPlaceholder(const CoverArtInputs& in, const ThemeData& theme, int scale) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ color::Argb coverHashColor(std::string_view seed);
 
 // Paints the placeholder into (0, 0, size, size).
 void paintCoverPlaceholder(cairo_t* cr, const CoverArtInputs& inputs, const ThemeData& theme);
+
+// A square picture `size` points wide at `scale` device pixels a point,
+// painted once by `paint` (plain cairo: any thread).
+Cairo::RefPtr<Cairo::ImageSurface> coverPictureSurface(double size, double scale,
+                                                       const std::function<void(cairo_t*)>& paint);
 
 class CoverArtImage : public Gtk::DrawingArea {
 public:

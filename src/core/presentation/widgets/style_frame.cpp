@@ -2,6 +2,8 @@
 
 #include <gtkmm/widget.h>
 
+#include <cmath>
+
 namespace bramet {
 
 StyleFrame styleFrameOf(const Gtk::Widget& widget) {
@@ -13,6 +15,15 @@ StyleFrame styleFrameOf(const Gtk::Widget& widget) {
                       .top = padding.get_top() + border.get_top(),
                       .right = padding.get_right() + border.get_right(),
                       .bottom = padding.get_bottom() + border.get_bottom()};
+}
+
+Pango::FontDescription cssSmallerFont(Pango::FontDescription font) {
+    if (font.get_size_is_absolute()) {
+        font.set_absolute_size(std::round(font.get_size() / 1.2));
+    } else {
+        font.set_size(static_cast<int>(std::round(font.get_size() / 1.2)));
+    }
+    return font;
 }
 
 }  // namespace bramet

@@ -1,8 +1,11 @@
 #pragma once
 
-// The padding and border a widget's style puts around what the widget
-// paints itself, in its present state: for widgets that lay out and paint
-// their own parts inside a button's (or any box's) frame. Main thread only.
+// For widgets that lay out and paint their own parts inside a button's (or
+// any box's) frame: the padding and border their style puts around those
+// parts in its present state, and the smaller font a caption among them
+// takes. Main thread only.
+
+#include <pangomm/fontdescription.h>
 
 namespace Gtk {
 class Widget;
@@ -19,5 +22,8 @@ struct StyleFrame {
 };
 
 StyleFrame styleFrameOf(const Gtk::Widget& widget);
+
+// `font` made smaller as CSS's "font-size: smaller" makes it.
+Pango::FontDescription cssSmallerFont(Pango::FontDescription font);
 
 }  // namespace bramet

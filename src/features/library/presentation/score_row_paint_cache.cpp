@@ -46,15 +46,10 @@ std::string rowPlaceholderKey(const CoverArtInputs& inputs, const ThemeData& the
     return key;
 }
 
-Cairo::RefPtr<Cairo::ImageSurface> rowPlaceholderPicture(const CoverArtInputs& inputs, const ThemeData& theme, double scale,
-                                             int pixels) {
-    auto picture = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixels, pixels);
-    cairo_surface_set_device_scale(picture->cobj(), scale, scale);
-    cairo_t* into = cairo_create(picture->cobj());
-    paintCoverPlaceholder(into, inputs, theme);
-    cairo_destroy(into);
-    picture->flush();
-    return picture;
+Cairo::RefPtr<Cairo::ImageSurface> rowPlaceholderPicture(const CoverArtInputs& inputs, const ThemeData& theme,
+                                                         double scale) {
+    return coverPictureSurface(inputs.size, scale,
+                               [&](cairo_t* into) { paintCoverPlaceholder(into, inputs, theme); });
 }
 
 }  // namespace
@@ -130,7 +125,7 @@ void ScoreRowPaintCache::paintPlaceholder(const Cairo::RefPtr<Cairo::Context>& c
     if (auto* found = find(_covers, _oldCovers, key)) {
         picture = *found;
     } else {
-        picture = rowPlaceholderPicture(inputs, theme, scale, pixels);
+        picture = rowPlaceholderPicture(inputs, theme, scale);
         insert(_covers, _oldCovers, std::move(key), picture);
     }
     cairo_save(raw);
@@ -144,7 +139,7 @@ ScoreRowPaintCache::Drawn ScoreRowPaintCache::drawPlaceholder(const CoverArtInpu
                                                                double scale) {
     const int pixels = rowPixelsOf(inputs.size, scale);
     if (scale <= 0 || pixels <= 0 || pixels > 1024) return {};
-    return {rowPlaceholderKey(inputs, theme, scale), rowPlaceholderPicture(inputs, theme, scale, pixels)};
+    return {rowPlaceholderKey(inputs, theme, scale), rowPlaceholderPicture(inputs, theme, scale)};
 }
 
 bool ScoreRowPaintCache::drawnAnywhere(const CoverArtInputs& inputs, const ThemeData& theme) {

@@ -1,6 +1,5 @@
 #include "features/sync/presentation/library_card_button.hpp"
 
-#include <gdkmm/general.h>
 #include <gtkmm/icontheme.h>
 #include <gtkmm/settings.h>
 
@@ -18,14 +17,10 @@ namespace {
 // (0..1) about its centre.
 void cardButtonPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& icon, double x,
                          double y, int size, int scale, double turn) {
-    if (!icon) return;
     cr->save();
     cr->translate(x + size / 2.0, y + size / 2.0);
     if (turn != 0) cr->rotate(turn * 2 * std::numbers::pi);
-    cr->translate(-size / 2.0, -size / 2.0);
-    cr->scale(1.0 / scale, 1.0 / scale);
-    Gdk::Cairo::set_source_pixbuf(cr, icon, 0, 0);
-    cr->paint();
+    paintTintedIcon(cr, icon, -size / 2.0, -size / 2.0, scale);
     cr->restore();
 }
 
@@ -82,15 +77,15 @@ Gtk::SizeRequestMode LibraryCardButton::get_request_mode_vfunc() const { return 
 void LibraryCardButton::get_preferred_width_vfunc(int& minimum, int& natural) const {
     makeLayout();
     const Frame f = frame();
-    minimum = f.left + f.right + std::max(f.minimumWidth, leading() + _ellipsisWidth);
-    natural = f.left + f.right + std::max(f.minimumWidth, leading() + _textWidth);
+    minimum = f.horizontal() + std::max(f.minimumWidth, leading() + _ellipsisWidth);
+    natural = f.horizontal() + std::max(f.minimumWidth, leading() + _textWidth);
 }
 
 void LibraryCardButton::get_preferred_height_vfunc(int& minimum, int& natural) const {
     makeLayout();
     const Frame f = frame();
     const int content = std::max({f.minimumHeight, _busy ? kSpinner : _hasIcon ? kIcon : 0, _textHeight});
-    minimum = natural = std::max(kMinimumHeight, f.top + f.bottom + content);
+    minimum = natural = std::max(kMinimumHeight, f.vertical() + content);
 }
 
 void LibraryCardButton::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
@@ -106,8 +101,8 @@ bool LibraryCardButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     Gtk::Button::on_draw(cr);
     makeLayout();
     const Frame f = frame();
-    const int contentWidth = get_allocated_width() - f.left - f.right;
-    const int contentHeight = get_allocated_height() - f.top - f.bottom;
+    const int contentWidth = get_allocated_width() - f.horizontal();
+    const int contentHeight = get_allocated_height() - f.vertical();
     const int before = leading();
     // The icon and the label side by side, centred as a row of their
     // natural width would be; the label takes what is left when narrower.

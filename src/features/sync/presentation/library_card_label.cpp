@@ -5,7 +5,6 @@
 #include <map>
 #include <string>
 
-#include <gdkmm/general.h>
 #include <pango/pangocairo.h>
 #include <pangomm/layout.h>
 
@@ -146,14 +145,8 @@ bool LibraryCardLabel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         // Where an image beside the label would centre it.
         const Gdk::RGBA ink = get_style_context()->get_color(get_state_flags());
         const int scale = std::max(1, get_scale_factor());
-        if (auto icon = tintedSymbolicIcon(_icon, _iconSize, ink, scale)) {
-            cr->save();
-            cr->translate(rtl ? width + _iconGap : 0, (height - _iconSize) / 2);
-            cr->scale(1.0 / scale, 1.0 / scale);
-            Gdk::Cairo::set_source_pixbuf(cr, icon, 0, 0);
-            cr->paint();
-            cr->restore();
-        }
+        paintTintedIcon(cr, tintedSymbolicIcon(_icon, _iconSize, ink, scale), rtl ? width + _iconGap : 0,
+                        (height - _iconSize) / 2, scale);
         if (!rtl) cr->translate(inset(), 0);
     }
     fitTo(width);

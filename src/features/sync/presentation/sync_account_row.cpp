@@ -178,14 +178,8 @@ const SyncAccountRow::Measure& SyncAccountRow::measure() const {
     int ellipsisHeight = 0;
     ellipsis->get_pixel_size(m.ellipsisWidth, ellipsisHeight);
     if (!_caption.empty()) {
-        Pango::FontDescription small = font;
-        if (small.get_size_is_absolute()) {
-            small.set_absolute_size(std::round(small.get_size() / 1.2));
-        } else {
-            small.set_size(static_cast<int>(std::round(small.get_size() / 1.2)));
-        }
         _captionLayout = self->create_pango_layout(_caption);
-        _captionLayout->set_font_description(small);
+        _captionLayout->set_font_description(cssSmallerFont(font));
         _captionLayout->get_pixel_size(m.captionWidth, m.captionHeight);
     }
     _measure = m;
@@ -200,7 +194,7 @@ int SyncAccountRow::contentHeight() const {
 int SyncAccountRow::titleRoom() const {
     const Measure& m = measure();
     const StyleFrame f = frame();
-    const int room = std::max(get_allocated_width() - f.left - f.right - 2 * kAvatarRadius - 2 * kGap - kChevron, 1);
+    const int room = std::max(get_allocated_width() - f.horizontal() - 2 * kAvatarRadius - 2 * kGap - kChevron, 1);
     if (m.titleWidth != room) {
         _titleLayout->set_width(room * PANGO_SCALE);
         _measure->titleWidth = room;
@@ -213,7 +207,7 @@ Gtk::SizeRequestMode SyncAccountRow::get_request_mode_vfunc() const { return Gtk
 void SyncAccountRow::get_preferred_width_vfunc(int& minimum, int& natural) const {
     const Measure& m = measure();
     const StyleFrame f = frame();
-    const int around = f.left + 2 * kAvatarRadius + 2 * kGap + kChevron + f.right;
+    const int around = f.horizontal() + 2 * kAvatarRadius + 2 * kGap + kChevron;
     minimum = around + std::max(m.ellipsisWidth, m.captionWidth);
     natural = around + std::max(m.titleNatural, m.captionWidth);
 }
@@ -224,7 +218,7 @@ void SyncAccountRow::get_preferred_width_for_height_vfunc(int, int& minimum, int
 
 void SyncAccountRow::get_preferred_height_vfunc(int& minimum, int& natural) const {
     const StyleFrame f = frame();
-    minimum = natural = f.top + contentHeight() + f.bottom;
+    minimum = natural = f.vertical() + contentHeight();
 }
 
 void SyncAccountRow::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {

@@ -1,6 +1,5 @@
 #include "features/sync/presentation/sync_device_chip.hpp"
 
-#include <gdkmm/general.h>
 
 #include <cmath>
 #include <map>
@@ -19,17 +18,6 @@ namespace {
 
 std::string syncChipTint(color::Argb colour, std::uint32_t alpha) {
     return ThemeCss::cssColor((colour & 0x00FFFFFFu) | (alpha << 24));
-}
-
-void syncChipPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& icon, double x,
-                       double y, int scale) {
-    if (!icon) return;
-    cr->save();
-    cr->translate(x, y);
-    cr->scale(1.0 / scale, 1.0 / scale);
-    Gdk::Cairo::set_source_pixbuf(cr, icon, 0, 0);
-    cr->paint();
-    cr->restore();
 }
 
 // A centred text on whole pixels in `area`, where a label would put it.
@@ -59,7 +47,7 @@ void paintSyncChipSquare(const Cairo::RefPtr<Cairo::Context>& cr, const char* ic
     setSourceArgb(cr->cobj(), foreground, self ? 1.0 : 0x1F / 255.0);
     cr->fill();
     const int iconAt = (SyncDeviceChip::kSquare - kSyncChipIcon) / 2;
-    syncChipPaintIcon(cr, tintedSymbolicIcon(icon, kSyncChipIcon, self ? background : foreground, scale), iconAt, iconAt,
+    paintTintedIcon(cr, tintedSymbolicIcon(icon, kSyncChipIcon, self ? background : foreground, scale), iconAt, iconAt,
                       scale);
     if (!self) return;
     // A disc of the card's colour ringed in its ink, with the pencil.
@@ -71,7 +59,7 @@ void paintSyncChipSquare(const Cairo::RefPtr<Cairo::Context>& cr, const char* ic
     cr->set_line_width(2);
     setSourceArgb(cr->cobj(), foreground, 1.0);
     cr->stroke();
-    syncChipPaintIcon(cr, tintedSymbolicIcon("document-edit-symbolic", kSyncChipPencil, foreground, scale),
+    paintTintedIcon(cr, tintedSymbolicIcon("document-edit-symbolic", kSyncChipPencil, foreground, scale),
                       centre - kSyncChipPencil / 2.0, centre - kSyncChipPencil / 2.0, scale);
 }
 
@@ -159,13 +147,7 @@ void SyncDeviceChip::makeLayouts() const {
     _nameLayout->set_height(-2);
     _contactLayout->set_height(-1);
     // The contact in a smaller size, as CSS's "smaller" makes it.
-    Pango::FontDescription font = get_style_context()->get_font(get_style_context()->get_state());
-    if (font.get_size_is_absolute()) {
-        font.set_absolute_size(std::round(font.get_size() / 1.2));
-    } else {
-        font.set_size(static_cast<int>(std::round(font.get_size() / 1.2)));
-    }
-    _contactLayout->set_font_description(font);
+    _contactLayout->set_font_description(cssSmallerFont(get_style_context()->get_font(get_style_context()->get_state())));
     _parts.width = -1;
 }
 
@@ -184,7 +166,7 @@ const SyncDeviceChip::Parts& SyncDeviceChip::partsAt(int contentWidth) const {
 
 int SyncDeviceChip::contentWidth() const {
     const StyleFrame f = frame();
-    return get_allocated_width() - f.left - f.right;
+    return get_allocated_width() - f.horizontal();
 }
 
 Gtk::SizeRequestMode SyncDeviceChip::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
@@ -201,8 +183,8 @@ void SyncDeviceChip::get_preferred_height_vfunc(int& minimum, int& natural) cons
 
 void SyncDeviceChip::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
     const StyleFrame f = frame();
-    const Parts& parts = partsAt(width - f.left - f.right);
-    minimum = natural = f.top + kSquare + kSyncChipGap + parts.nameHeight + kSyncChipGap + parts.contactHeight + f.bottom;
+    const Parts& parts = partsAt(width - f.horizontal());
+    minimum = natural = f.vertical() + kSquare + kSyncChipGap + parts.nameHeight + kSyncChipGap + parts.contactHeight;
 }
 
 Gdk::Rectangle SyncDeviceChip::squareArea() const {
